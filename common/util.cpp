@@ -1,0 +1,172 @@
+#include "common/util.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdarg>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+std::string trim(const std::string& text) {
+  const char* blanks = " \t\r\n";
+  size_t first = text.find_first_not_of(blanks);
+  if (first == std::string::npos) return std::string();
+  size_t last = text.find_last_not_of(blanks);
+  return text.substr(first, last - first + 1);
+}
+
+std::string toUpper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (;;) {
+    size_t at = text.find(separator, start);
+    if (at == std::string::npos) break;
+    fields.emplace_back(text, start, at - start);
+    start = at + 1;
+  }
+  fields.emplace_back(text, start);
+  return fields;
+}
+
+std::string format(const char* fmt, ...) {
+  char buffer[1024];
+  va_list args;
+  va_start(args, fmt);
+  int n = vsnprintf(buffer, sizeof buffer, fmt, args);
+  va_end(args);
+  if (n < 0) return std::string();
+  return std::string(buffer, std::min<size_t>(static_cast<size_t>(n), sizeof buffer - 1));
+}
+
+std::string clockText(time_t wallSeconds) {
+  struct tm local {};
+  if (!localtime_r(&wallSeconds, &local)) return "00:00:00";
+  return format("%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+}
+
+namespace {
+std::atomic<double (*)()> monotonicOverride{nullptr};
+std::atomic<time_t (*)()> wallOverride{nullptr};
+}  // namespace
+
+double nowSeconds() {
+  if (auto source = monotonicOverride.load()) return source();
+  auto since = std::chrono::steady_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 1e9;
+}
+
+time_t wallSeconds() {
+  if (auto source = wallOverride.load()) return source();
+  return time(nullptr);
+}
+
+void setClockOverride(double (*monotonic)(), time_t (*wall)()) {
+  monotonicOverride = monotonic;
+  wallOverride = wall;
+}
+
+double distanceKm(double lat1, double lon1, double lat2, double lon2) {
+  const double rad = 0.017453292519943295;
+  double dLat = (lat2 - lat1) * rad, dLon = (lon2 - lon1) * rad;
+  double s1 = std::sin(dLat / 2), s2 = std::sin(dLon / 2);
+  double a = s1 * s1 + std::cos(lat1 * rad) * std::cos(lat2 * rad) * s2 * s2;
+  return 12742.0 * std::asin(std::min(std::sqrt(a), 1.0));
+}
+
+void makeDirs(const std::string& path, unsigned mode) {
+  for (size_t i = 1; i <= path.size(); ++i)
+    if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), mode);
+}
+
+FILE* openFile(const std::string& path, const char* mode) {
+  std::string withCloexec = std::string(mode) + "e";
+  return fopen(path.c_str(), withCloexec.c_str());
+}
+
+bool replaceFile(const std::string& from, const std::string& to) {
+  return rename(from.c_str(), to.c_str()) == 0;
+}
+
+void sleepMs(int milliseconds) {
+  if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+bool readFile(const std::string& path, std::string& out) {
+  int fd;
+  do fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return false;
+  }
+  std::string data;
+  char chunk[65536];
+  for (;;) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    data.append(chunk, static_cast<size_t>(n));
+  }
+  close(fd);
+  out = std::move(data);
+  return true;
+}
+
+bool writeFile(const std::string& path, const std::string& data, unsigned mode) {
+  int fd;
+  do fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  bool ok = true;
+  size_t done = 0;
+  while (ok && done < data.size()) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += static_cast<size_t>(n);
+  }
+  if (ok && fsync(fd) != 0) ok = false;
+  if (close(fd) != 0) ok = false;
+  return ok;
+}
+
+namespace {
+bool continuation(unsigned char c) { return c >= 0x80 && c <= 0xBF; }
+}  // namespace
+
+std::string printableText(const std::string& bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  const size_t n = bytes.size();
+  for (size_t i = 0; i < n;) {
+    unsigned char c = static_cast<unsigned char>(bytes[i]);
+    size_t length = 0;
+    if (c >= 0x20 && c <= 0x7E) length = 1;
+    else if (c >= 0xC2 && c <= 0xDF) length = 2;
+    else if (c >= 0xE0 && c <= 0xEF) length = 3;
+    else if (c >= 0xF0 && c <= 0xF4) length = 4;
+    bool whole = length > 0 && n - i >= length;
+    for (size_t k = 1; whole && k < length; ++k)
+      whole = continuation(static_cast<unsigned char>(bytes[i + k]));
+    if (whole) {
+      out.append(bytes, i, length);
+      i += length;
+    } else {
+      out.push_back('.');
+      ++i;
+    }
+  }
+  return out;
+}

@@ -1,0 +1,50 @@
+// Text, time, distance and whole-file helpers used by every subsystem.
+// They hold no state of their own and take no locks, except the clock
+// override that tests install before they start the code under test.
+#pragma once
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+// Copy without leading and trailing space, tab, CR and LF.
+std::string trim(const std::string& text);
+// ASCII a-z to A-Z; every other byte (UTF-8 included) unchanged.
+std::string toUpper(std::string text);
+// Fields between separators; empty fields stay, an empty text gives one field.
+std::vector<std::string> split(const std::string& text, char separator);
+// printf into a string, cut to its first 1023 bytes.
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Local time of day of a wall-clock time as "hh:mm:ss".
+std::string clockText(time_t wallSeconds);
+
+// Monotonic seconds with an arbitrary origin: the time base of every timer,
+// retry and time-out.
+double nowSeconds();
+// Wall-clock seconds since the epoch: the time stamps of stations, log lines
+// and messages.
+time_t wallSeconds();
+// Tests replace both clocks so that timers run without waiting; nullptr
+// restores the system clock. Install before the code under test runs.
+void setClockOverride(double (*monotonic)(), time_t (*wall)());
+
+// Great-circle distance in km (haversine, earth diameter 12742 km).
+double distanceKm(double lat1, double lon1, double lat2, double lon2);
+
+// Creates every directory along the path with the given mode; errors,
+// an existing directory included, are ignored.
+void makeDirs(const std::string& path, unsigned mode = 0700);
+// fopen with close-on-exec; nullptr on failure.
+FILE* openFile(const std::string& path, const char* mode);
+// Renames from over to in one step (both on one file system).
+bool replaceFile(const std::string& from, const std::string& to);
+void sleepMs(int milliseconds);
+// Whole regular file into out; false (out untouched) when it cannot be read.
+bool readFile(const std::string& path, std::string& out);
+// Writes data to path (created with the given mode, or truncated), flushed
+// and synced to disk; true only when every byte reached the file.
+bool writeFile(const std::string& path, const std::string& data, unsigned mode = 0644);
+// Display-safe copy of received bytes: printable ASCII and well-formed UTF-8
+// sequences stay, every other byte becomes ".".
+std::string printableText(const std::string& bytes);
