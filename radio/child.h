@@ -5,10 +5,11 @@
 // and it is killed when the thread that started it goes away.
 #pragma once
 
+#include <sys/types.h>
+
 #include <deque>
 #include <mutex>
 #include <string>
-#include <sys/types.h>
 #include <thread>
 #include <vector>
 
@@ -27,8 +28,7 @@ struct Child {
   // no shell) with the arguments in the working folder (empty: the current
   // one). On failure lastError holds the errno of the fork, the exec or the
   // change of folder, and the child stays idle.
-  bool start(const std::string& program, const std::vector<std::string>& args,
-             const std::string& workDir);
+  bool start(const std::string& program, const std::vector<std::string>& args, const std::string& workDir);
   // SIGTERM to the group, SIGKILL to the group after a short wait, the
   // process reaped, all within 3 s; then the reader takes what is left in the
   // pipe and is joined. Queued lines stay. Safe to call when nothing runs.
@@ -54,5 +54,4 @@ struct Child {
 
  private:
   void readLoop(int pipe, int wake);
-  void closeFds();
 };
