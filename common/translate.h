@@ -17,5 +17,8 @@ std::string trId(const char* text, const char* id);
 // 0 Indonesian, 1 English, 2 Japanese; any other value selects English.
 void setLanguage(int index);
 int language();
+// "Bahasa Indonesia", "English" or the Japanese name; English for any other index.
 const char* languageName(int index);
+// Every row of the table and their count (the font set-up collects the
+// characters of the Japanese texts from it).
 const Translation* translationTable(int& rowCount);
