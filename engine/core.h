@@ -241,6 +241,8 @@ struct Core {
   // Starts Dire Wolf, keying the radio through rigctld when withCatPtt.
   void startSoundmodem(bool withCatPtt);
   bool rfLinkUp() const;
+  // tnc 0: the soundmodem runs and its pseudo-terminal is open.
+  bool modemLinkUp() const;
   std::string rfStatusText() const;
   std::string isStatusText() const;
   // The callsign setting has at least 3 characters and is not "N0CALL".
@@ -253,6 +255,9 @@ struct Core {
   // Every heard packet: counts, log, station table, event, then the
   // message store, digipeater and iGate by origin.
   void receive(const Packet& packet, Origin origin);
+  // Removes the record heard longest ago, except the keepCount keys in keep.
+  void evictOldestStation(const std::string* const* keep, size_t keepCount);
+  void rebuildStationAge();
 
   // Duplicate filters and digipeater (digipeater.cpp)
 
@@ -294,6 +299,10 @@ struct Core {
 
   void pollIs();
   void onIsLine(const std::string& line);
+  // The login line with CR LF. A callsign that is not set, or is not 1 to 6
+  // letters and digits with an SSID of 0 to 15, logs in as N0CALL with
+  // passcode -1.
+  std::string isLoginLine() const;
 
   // TNC link (tnc_link.cpp)
 

@@ -3,6 +3,7 @@
 #include "common/util.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -10,6 +11,12 @@
 #include <unistd.h>
 
 namespace {
+
+// Time-outs here run on the real clock, also while a test has replaced
+// nowSeconds() with a fake one.
+double realSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 std::vector<char*> argvPointers(const std::vector<std::string>& argv) {
   std::vector<char*> pointers;
@@ -65,9 +72,9 @@ CommandResult runCommand(const std::vector<std::string>& argv, const std::string
     close(toChild[1]);
     toChild[1] = -1;
   }
-  double deadline = nowSeconds() + timeoutSeconds;
+  double deadline = realSeconds() + timeoutSeconds;
   bool open = true;
-  while (open && nowSeconds() < deadline) {
+  while (open && realSeconds() < deadline) {
     pollfd fds[2] = {{fromChild[0], POLLIN, 0}, {toChild[1], POLLOUT, 0}};
     int n = poll(fds, toChild[1] >= 0 ? 2 : 1, 100);
     if (n < 0 && errno != EINTR) break;
@@ -115,12 +122,12 @@ bool BackgroundProcess::start(const std::vector<std::string>& argv, const std::s
 }
 
 bool BackgroundProcess::waitForOutput(const std::string& text, double timeoutSeconds) const {
-  double deadline = nowSeconds() + timeoutSeconds;
+  double deadline = realSeconds() + timeoutSeconds;
   std::string content;
   do {
     if (readFile(outputPath, content) && content.find(text) != std::string::npos) return true;
     sleepMs(20);
-  } while (nowSeconds() < deadline);
+  } while (realSeconds() < deadline);
   return false;
 }
 

@@ -1,0 +1,62 @@
+// The event log, the engine console, the CAT trace file and the polling of
+// the CAT controller (with the soundmodem's CAT push-to-talk restart).
+#include "common/util.h"
+#include "engine/core.h"
+
+namespace {
+
+// Trace text written since the last stop beyond which further text is dropped.
+constexpr int64_t kMaxTraceBytes = 20971520;
+
+}  // namespace
+
+void Core::log(int kind, const std::string& text) {
+  logLines.push_back(LogLine{static_cast<int64_t>(wallSeconds()), kind, text});
+  while (logLines.size() > maxLogLines) logLines.pop_front();
+}
+
+void Core::addConsole(const std::string& line) {
+  console.push_back(line);
+  while (console.size() > maxConsole) console.pop_front();
+}
+
+void Core::appendCatTrace(const std::string& text) {
+  if (catTraceBytes > kMaxTraceBytes) return;
+  FILE* file = openFile(dataDir + "/cat-trace.log", catTraceBytes == 0 ? "wb" : "ab");
+  if (!file) return;
+  fwrite(text.data(), 1, text.size(), file);
+  fclose(file);
+  catTraceBytes += static_cast<int64_t>(text.size());
+}
+
+void Core::pollRig() {
+  std::string previous = rig.error;
+  rig.tick();
+  if (!rig.error.empty() && rig.error != previous) log(Error, "CAT: " + rig.error);
+
+  std::vector<std::string> messages;
+  messages.swap(rig.messages);
+  for (const std::string& message : messages) {
+    log(Info, "CAT: " + message);
+    if (config.rigTrace) appendCatTrace("=== APRS Skelvo: " + message + "\n");
+  }
+
+  std::string trace;
+  for (const std::string& line : rig.child.drainLines()) {
+    if (config.rigTrace)
+      trace += line + "\n";
+    else
+      addConsole("[rigctld] " + line);
+  }
+  if (!trace.empty()) appendCatTrace(trace);
+
+  // Once rigctld answers, the soundmodem started without CAT push-to-talk is
+  // restarted with it. The restart waits for the old Dire Wolf to end, so it
+  // is tried once per engine start (or soundmodem button press), not again on
+  // every tick when it fails.
+  if (config.tnc == 0 && config.pttType == 4 && config.txEnable && !modemStoppedByUser && !modemWithCat &&
+      !catUpgradeTried && rig.responsive()) {
+    catUpgradeTried = true;
+    startSoundmodem(true);
+  }
+}

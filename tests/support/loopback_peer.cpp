@@ -1,0 +1,132 @@
+#include "tests/support/loopback_peer.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+double realSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A TCP socket bound to 127.0.0.1 on port (0: any), its port in port.
+int boundSocket(int& port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  socklen_t length = sizeof address;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    close(fd);
+    return -1;
+  }
+  port = ntohs(address.sin_port);
+  return fd;
+}
+
+}  // namespace
+
+LoopbackListener::LoopbackListener() {
+  int chosen = 0;
+  listenFd = boundSocket(chosen);
+  if (listenFd >= 0 && listen(listenFd, 4) == 0)
+    port = chosen;
+  else
+    closeListener();
+}
+
+LoopbackListener::~LoopbackListener() {
+  closeConnection();
+  closeListener();
+}
+
+bool LoopbackListener::accept(double seconds) {
+  if (listenFd < 0) return false;
+  pollfd waiting{listenFd, POLLIN, 0};
+  if (poll(&waiting, 1, static_cast<int>(seconds * 1000)) <= 0) return false;
+  int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  if (fd < 0) return false;
+  closeConnection();
+  connection = fd;
+  return true;
+}
+
+std::string LoopbackListener::receive() {
+  std::string got;
+  char buffer[65536];
+  while (connection >= 0) {
+    ssize_t n = recv(connection, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<size_t>(n));
+  }
+  received += got;
+  return got;
+}
+
+bool LoopbackListener::receiveUntil(const std::string& text, double seconds) {
+  double deadline = realSeconds() + seconds;
+  for (;;) {
+    receive();
+    if (received.find(text) != std::string::npos) return true;
+    if (realSeconds() >= deadline || connection < 0) return false;
+    pollfd readable{connection, POLLIN, 0};
+    poll(&readable, 1, 20);
+  }
+}
+
+bool LoopbackListener::send(const std::string& bytes) {
+  size_t sent = 0;
+  double deadline = realSeconds() + 5;
+  while (connection >= 0 && sent < bytes.size()) {
+    ssize_t n = ::send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+    } else if (n < 0 && (errno == EAGAIN || errno == EINTR) && realSeconds() < deadline) {
+      pollfd writable{connection, POLLOUT, 0};
+      poll(&writable, 1, 20);
+    } else {
+      return false;
+    }
+  }
+  return connection >= 0;
+}
+
+bool LoopbackListener::peerClosed() {
+  if (connection < 0) return true;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = recv(connection, buffer, sizeof buffer, 0);
+    if (n > 0) {
+      received.append(buffer, static_cast<size_t>(n));
+      continue;
+    }
+    return n == 0 || (errno != EAGAIN && errno != EINTR);
+  }
+}
+
+void LoopbackListener::closeConnection() {
+  if (connection >= 0) close(connection);
+  connection = -1;
+}
+
+void LoopbackListener::closeListener() {
+  if (listenFd >= 0) close(listenFd);
+  listenFd = -1;
+}
+
+int closedLoopbackPort() {
+  int port = 0;
+  int fd = boundSocket(port);
+  if (fd < 0) return 0;
+  close(fd);
+  return port;
+}
