@@ -1,0 +1,94 @@
+// The information fields the station sends itself.
+#include <algorithm>
+#include <cmath>
+
+#include "aprs/aprs.h"
+#include "aprs/ax25.h"
+#include "common/util.h"
+
+namespace aprs {
+
+namespace {
+
+// Messages carry at most this many bytes of text.
+constexpr size_t kMaxMessageText = 67;
+
+// The longest prefix of text of at most max bytes that does not end inside
+// a UTF-8 sequence (a broken sequence is cut where it stands).
+size_t utf8Prefix(const std::string& text, size_t max) {
+  if (text.size() <= max) return text.size();
+  size_t cut = max;
+  for (int back = 0; back < 3 && cut > 0; back++) {
+    if ((static_cast<unsigned char>(text[cut]) & 0xC0) != 0x80) return cut;
+    cut--;
+  }
+  return (static_cast<unsigned char>(text[cut]) & 0xC0) != 0x80 ? cut : max;
+}
+
+// One coordinate as degrees, minutes and hundredths of a minute, rounded
+// to the nearest hundredth (the carry goes into minutes and degrees).
+std::string coordinate(double value, int width, char positive, char negative) {
+  long long h = std::llround(std::fabs(value) * 6000);
+  return format("%0*d%02d.%02d%c", width, static_cast<int>(h / 6000), static_cast<int>((h % 6000) / 100),
+                static_cast<int>(h % 100), value >= 0 ? positive : negative);
+}
+
+// ":ADDRESSEE:" with the addressee cut or padded to exactly 9 bytes.
+std::string addresseeField(const std::string& addressee) {
+  std::string field = ":" + addressee.substr(0, utf8Prefix(addressee, 9));
+  field.resize(10, ' ');
+  field += ':';
+  return field;
+}
+
+}  // namespace
+
+std::string formatPosition(double lat, double lon, char symbolTable, char symbolCode,
+                           const std::string& comment, bool messaging) {
+  if (!std::isfinite(lat)) lat = 0;
+  if (!std::isfinite(lon)) lon = 0;
+  lat = std::clamp(lat, -90.0, 90.0);
+  if (lon < -180 || lon > 180) lon = std::remainder(lon, 360.0);
+
+  std::string info(1, messaging ? '=' : '!');
+  info += coordinate(lat, 2, 'N', 'S');
+  info += symbolTable;
+  info += coordinate(lon, 3, 'E', 'W');
+  info += symbolCode;
+  info.append(comment, 0, utf8Prefix(comment, ax25::kMaxInfo - info.size()));
+  return info;
+}
+
+std::string formatMessage(const std::string& addressee, const std::string& text,
+                          const std::string& msgNo) {
+  std::string info = addresseeField(addressee);
+  size_t start = info.size();
+  info.append(text, 0, utf8Prefix(text, kMaxMessageText));
+  for (size_t i = start; i < info.size(); i++) {
+    char& c = info[i];
+    if (c == '~' || c == '\r' || c == '\n' || c == '{' || c == '|') c = ' ';
+  }
+  if (!msgNo.empty()) {
+    info += '{';
+    info.append(msgNo, 0, utf8Prefix(msgNo, ax25::kMaxInfo - info.size()));
+  }
+  return info;
+}
+
+std::string formatAck(const std::string& addressee, const std::string& msgNo) {
+  std::string info = addresseeField(addressee) + "ack";
+  info.append(msgNo, 0, utf8Prefix(msgNo, ax25::kMaxInfo - info.size()));
+  return info;
+}
+
+int passcode(const std::string& callsign) {
+  std::string base = toUpper(callsign.substr(0, callsign.find('-')));
+  unsigned hash = 0x73e2;
+  for (size_t i = 0; i < base.size(); i += 2) {
+    hash ^= static_cast<unsigned char>(base[i]) << 8;
+    if (i + 1 < base.size()) hash ^= static_cast<unsigned char>(base[i + 1]);
+  }
+  return static_cast<int>(hash & 0x7fff);
+}
+
+}  // namespace aprs
