@@ -302,7 +302,7 @@ void enforceRanges(Config& c) {
 // an object) holds the user's settings all the same.
 bool damagedFileAt(const std::string& path) {
   struct stat info {};
-  if (lstat(path.c_str(), &info) != 0) return false;
+  if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   std::string text;
   return !readFile(path, text) || !parseStrict(text).is_object();
 }

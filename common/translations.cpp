@@ -9,6 +9,7 @@
 //
 // [SECTION] Station, interface and engine texts
 // [SECTION] Linux wordings   texts whose Windows forms name no Linux facility
+// [SECTION] Further texts    added with later work on the engine, radio and interface
 #include "common/translate.h"
 
 namespace {
@@ -507,6 +508,15 @@ const Translation translations[] = {
     {{"rigctld tidak ditemukan (pasang paket libhamlib-utils)",
       "rigctld not found (install the libhamlib-utils package)",
       "rigctld が見つかりません (libhamlib-utils パッケージを入れてください)"}},
+
+    // [SECTION] Further texts
+    {{"TNC KISS menunjuk ke KISS server sendiri (port %d): link TNC tidak dibuka",
+      "The KISS TNC points at our own KISS server (port %d): TNC link not opened",
+      "KISS TNC が自局の KISS サーバー (ポート %d) を指しています: TNC に接続しません"}},
+    {{"perangkat audio tidak ditemukan (nomor %d)",
+      "audio device not found (number %d)",
+      "音声デバイスが見つかりません (番号 %d)"}},
+    {{"nama perangkat audio tidak bisa dipakai: ", "audio device name cannot be used: ", "使用できない音声デバイス名: "}},
 };
 
 }  // namespace
