@@ -1,14 +1,15 @@
 #include "net/serial_port.h"
 
-#include "common/translate.h"
-
-#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <cerrno>
+
+#include "common/translate.h"
 
 namespace {
 
@@ -58,8 +59,7 @@ enum class Sent { all, waiting, failed };
 // Writes the queued rest until it is gone or deadlineMs has passed.
 Sent sendRest(SerialPort& port, int64_t deadlineMs) {
   while (port.restOffset < port.rest.size()) {
-    ssize_t n = ::write(port.handle, port.rest.data() + port.restOffset,
-                        port.rest.size() - port.restOffset);
+    ssize_t n = ::write(port.handle, port.rest.data() + port.restOffset, port.rest.size() - port.restOffset);
     if (n > 0) {
       port.restOffset += static_cast<size_t>(n);
       continue;

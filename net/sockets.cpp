@@ -1,11 +1,12 @@
 #include "net/sockets.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 
 namespace net {
 

@@ -1,19 +1,22 @@
 #include "net/tcp_client.h"
 
-#include "common/translate.h"
-
-#include <cerrno>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <time.h>
+
+#include <cerrno>
 #include <system_error>
 #include <thread>
-#include <time.h>
+
+#include "common/translate.h"
 
 namespace net {
 
 namespace {
 
+// The connect thread keeps its own time: the clock override of the tests
+// belongs to the main thread and may be gone before the thread ends.
 int64_t monotonicMs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -23,8 +26,8 @@ int64_t monotonicMs() {
 // One non-blocking connect to address, waiting until deadlineMs. Returns
 // the connected socket, or kInvalidSocket with the reason in error.
 int connectOne(const addrinfo& address, int64_t deadlineMs, int& error) {
-  int s = ::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                   address.ai_protocol);
+  int s =
+      ::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol);
   if (s < 0) {
     error = errno;
     return kInvalidSocket;
@@ -67,9 +70,17 @@ TcpClient::Pending::~Pending() { closeSocket(socket); }
 
 TcpClient::~TcpClient() { close(); }
 
-void TcpClient::connectWorker(std::shared_ptr<Pending> pending, std::string host, int port,
-                              int timeoutMs) {
+int TcpClient::connectAny(const addrinfo* addresses, int timeoutMs, int& error) {
   int64_t deadline = monotonicMs() + timeoutMs;
+  error = ECONNREFUSED;
+  for (const addrinfo* a = addresses; a; a = a->ai_next) {
+    int s = connectOne(*a, deadline, error);
+    if (s != kInvalidSocket) return s;
+  }
+  return kInvalidSocket;
+}
+
+void TcpClient::connectWorker(std::shared_ptr<Pending> pending, std::string host, int port, int timeoutMs) {
   if (port < 1 || port > 65535) {
     pending->connectError = EINVAL;
   } else {
@@ -81,13 +92,12 @@ void TcpClient::connectWorker(std::shared_ptr<Pending> pending, std::string host
     if (resolved != 0) {
       pending->resolveError = resolved;
     } else {
-      pending->connectError = ECONNREFUSED;
-      for (addrinfo* a = list; a && pending->socket == kInvalidSocket; a = a->ai_next)
-        pending->socket = connectOne(*a, deadline, pending->connectError);
+      int failure = 0;
+      pending->socket = connectAny(list, timeoutMs, failure);
+      if (pending->socket == kInvalidSocket) pending->connectError = failure;
       freeaddrinfo(list);
     }
   }
-  if (pending->socket != kInvalidSocket) pending->connectError = 0;
   pending->done.store(1);
 }
 

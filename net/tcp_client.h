@@ -5,11 +5,13 @@
 // Core::mutex held (engine tick thread or interface thread).
 #pragma once
 
-#include "net/sockets.h"
-
 #include <atomic>
 #include <memory>
 #include <string>
+
+#include "net/sockets.h"
+
+struct addrinfo;
 
 namespace net {
 
@@ -27,10 +29,10 @@ struct TcpClient {
     Pending(const Pending&) = delete;
     Pending& operator=(const Pending&) = delete;
 
-    std::atomic<int> done{0};  // 1 once the connect thread has finished
+    std::atomic<int> done{0};     // 1 once the connect thread has finished
     int socket = kInvalidSocket;  // the connected, non-blocking socket
-    int resolveError = 0;  // getaddrinfo's code when the name did not resolve, else 0
-    int connectError = 0;  // errno of the last failed attempt (ETIMEDOUT past the bound)
+    int resolveError = 0;         // getaddrinfo's code when the name did not resolve, else 0
+    int connectError = 0;         // errno of the last failed attempt (ETIMEDOUT past the bound)
   };
 
   TcpClient() = default;
@@ -51,13 +53,16 @@ struct TcpClient {
   // emptied; the error text stays.
   void close();
 
-  // The connect thread's body: resolves host and port and tries each address
-  // in turn, all within timeoutMs, and reports through pending.
-  static void connectWorker(std::shared_ptr<Pending> pending, std::string host, int port,
-                            int timeoutMs);
+  // The connect thread's body: resolves host and port, then connectAny, and
+  // reports through pending.
+  static void connectWorker(std::shared_ptr<Pending> pending, std::string host, int port, int timeoutMs);
+  // Tries the addresses in their order until one accepts, all of them within
+  // timeoutMs; the connected non-blocking socket, or kInvalidSocket with the
+  // errno of the last failure in error.
+  static int connectAny(const addrinfo* addresses, int timeoutMs, int& error);
 
-  std::string rx;     // bytes received and not yet taken by the owner
-  std::string error;  // translated text of the last failure, set when poll returns to 0
+  std::string rx;                    // bytes received and not yet taken by the owner
+  std::string error;                 // translated text of the last failure, set when poll returns to 0
   std::shared_ptr<Pending> pending;  // the connect in flight; null otherwise
   int socket = kInvalidSocket;       // the connected stream
   std::string tx;                    // bytes queued for sending

@@ -1,12 +1,13 @@
 #include "net/tcp_server.h"
 
-#include "common/translate.h"
-
-#include <algorithm>
 #include <arpa/inet.h>
-#include <cerrno>
 #include <netinet/in.h>
 #include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "common/translate.h"
 
 namespace net {
 
@@ -43,8 +44,8 @@ void TcpServer::poll() {
   for (;;) {
     sockaddr_in address{};
     socklen_t length = sizeof address;
-    int accepted = accept4(socket, reinterpret_cast<sockaddr*>(&address), &length,
-                           SOCK_NONBLOCK | SOCK_CLOEXEC);
+    int accepted =
+        accept4(socket, reinterpret_cast<sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (accepted < 0) {
       if (errno == EINTR) continue;
       break;

@@ -4,11 +4,11 @@
 // is non-blocking. Used only with Core::mutex held.
 #pragma once
 
-#include "net/sockets.h"
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "net/sockets.h"
 
 namespace net {
 
@@ -43,9 +43,9 @@ struct TcpServer {
   void stop();
 
   std::vector<std::unique_ptr<Client>> clients;  // in order of acceptance, at most 16
-  std::string error;              // translated text of the last failed listen
-  int socket = kInvalidSocket;    // the listening socket
-  int nextId = 1;                 // id of the next accepted client, never reset
+  std::string error;                             // translated text of the last failed listen
+  int socket = kInvalidSocket;                   // the listening socket
+  int nextId = 1;                                // id of the next accepted client, never reset
 };
 
 }  // namespace net

@@ -1,0 +1,45 @@
+// Plain-socket peers on 127.0.0.1 for the transport tests.
+#pragma once
+
+#include <functional>
+#include <string>
+
+// A listening socket on 127.0.0.1 at a port the system picked.
+struct Listener {
+  explicit Listener(int backlog = 8);
+  ~Listener();
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+  // The next connection, waiting at most 10 s; -1 when none came.
+  int accept();
+  int fd = -1;
+  int port = 0;
+};
+
+// A socket bound to a 127.0.0.1 port but not listening: connects are refused.
+struct ClosedPort {
+  ClosedPort();
+  ~ClosedPort();
+  int fd = -1;
+  int port = 0;
+};
+
+// A blocking connection to 127.0.0.1:port; -1 on failure.
+int connectTo(int port);
+// Writes every byte (blocking socket); false on failure.
+bool sendAll(int fd, const std::string& bytes);
+// Reads until count bytes have come or 10 s have passed.
+std::string receive(int fd, size_t count);
+// What has arrived so far, without waiting.
+std::string receiveAvailable(int fd);
+// True when the peer closed the connection (end of file or reset) within 10 s;
+// data that still arrives is skipped.
+bool seesClose(int fd);
+// True when the connection's peer has closed its side (all it sent before
+// is then waiting to be read), without reading anything.
+bool peerHasClosed(int fd);
+// The local address and port of a socket as "a.b.c.d:port".
+std::string localAddress(int fd);
+// Calls step until done() holds, at most 10 s (a fault bound, not a timing
+// assumption); true when done() came to hold.
+bool waitUntil(const std::function<bool()>& done, const std::function<void()>& step = {});

@@ -1,0 +1,227 @@
+#include "net/tcp_client.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/translate.h"
+#include "tests/net/loopback.h"
+
+namespace {
+
+using net::TcpClient;
+
+// Polls until the client leaves state 1 (and, when connected, has sent its queue).
+int settle(TcpClient& client) {
+  waitUntil([&] { return client.state != 1; }, [&] { client.poll(); });
+  return client.state;
+}
+
+TEST(TcpClient, ExchangesBytesAndKeepsTheLastOnesWhenThePeerCloses) {
+  Listener listener;
+  TcpClient client;
+  client.connect("127.0.0.1", listener.port);
+  EXPECT_EQ(client.state, 1);
+  ASSERT_EQ(settle(client), 2) << client.error;
+  EXPECT_EQ(client.pending, nullptr);
+  int peer = listener.accept();
+  ASSERT_GE(peer, 0);
+
+  client.send("hello server");
+  ASSERT_TRUE(waitUntil([&] { return client.tx.empty(); }, [&] { client.poll(); }));
+  EXPECT_EQ(receive(peer, 12), "hello server");
+
+  // Once the last bytes and the close have both arrived, the one poll that
+  // sees the close still hands the bytes over.
+  ASSERT_TRUE(sendAll(peer, "last words"));
+  close(peer);
+  ASSERT_TRUE(waitUntil([&] { return peerHasClosed(client.socket); }));
+  EXPECT_EQ(client.poll(), 0);
+  EXPECT_EQ(client.rx, "last words");
+  EXPECT_EQ(client.error, tr("koneksi terputus"));
+  EXPECT_EQ(client.socket, net::kInvalidSocket);
+}
+
+TEST(TcpClient, ReportsWhyAConnectFailed) {
+  ClosedPort refused;
+  struct Case {
+    std::string host;
+    int port;
+    std::string error;
+  } cases[] = {
+      {"127.0.0.1", refused.port,
+       std::string(tr("gagal konek ke ")) + "127.0.0.1:" + std::to_string(refused.port)},
+      // An empty label fails inside the resolver, before any DNS query.
+      {"no..such.invalid", 80, std::string(tr("host tidak ditemukan: ")) + "no..such.invalid"},
+      {"127.0.0.1", 0, std::string(tr("gagal konek ke ")) + "127.0.0.1:0"},
+      {"127.0.0.1", 65536 + refused.port,
+       std::string(tr("gagal konek ke ")) + "127.0.0.1:" + std::to_string(65536 + refused.port)},
+  };
+  for (const Case& c : cases) {
+    TcpClient client;
+    client.connect(c.host, c.port);
+    EXPECT_EQ(settle(client), 0) << c.host << " " << c.port;
+    EXPECT_EQ(client.error, c.error);
+    EXPECT_EQ(client.pending, nullptr);
+  }
+}
+
+TEST(TcpClient, ConnectsByNameWhereverLocalhostPointsFirst) {
+  // Where "localhost" also names ::1 first, this takes the second address.
+  Listener listener;
+  TcpClient client;
+  client.connect("localhost", listener.port);
+  EXPECT_EQ(settle(client), 2) << client.error;
+}
+
+TEST(TcpClient, TriesTheNextAddressWhenOneRefuses) {
+  ClosedPort refused;
+  Listener listener;
+  sockaddr_in addresses[2]{};
+  addrinfo list[2]{};
+  int ports[2] = {refused.port, listener.port};
+  for (int i = 0; i < 2; ++i) {
+    addresses[i].sin_family = AF_INET;
+    addresses[i].sin_port = htons(static_cast<uint16_t>(ports[i]));
+    addresses[i].sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    list[i].ai_family = AF_INET;
+    list[i].ai_socktype = SOCK_STREAM;
+    list[i].ai_addr = reinterpret_cast<sockaddr*>(&addresses[i]);
+    list[i].ai_addrlen = sizeof addresses[i];
+  }
+  list[0].ai_next = &list[1];
+  int error = 0;
+  int s = TcpClient::connectAny(list, 5000, error);
+  ASSERT_GE(s, 0);
+  EXPECT_EQ(localAddress(s).substr(0, 10), "127.0.0.1:");
+  close(s);
+  list[0].ai_next = nullptr;
+  EXPECT_EQ(TcpClient::connectAny(list, 5000, error = 0), net::kInvalidSocket);
+  EXPECT_EQ(error, ECONNREFUSED);  // only the refused address left
+}
+
+TEST(TcpClient, GivesUpOnAPeerThatNeverAnswers) {
+  // A listener that accepts nothing and has a full queue drops new
+  // connection requests, as a host behind a silent firewall does.
+  Listener listener(0);
+  int queued[2] = {connectTo(listener.port), -1};
+  auto pending = std::make_shared<TcpClient::Pending>();
+  TcpClient::connectWorker(pending, "127.0.0.1", listener.port, 300);
+  EXPECT_EQ(pending->done.load(), 1);
+  EXPECT_EQ(pending->socket, net::kInvalidSocket);
+  EXPECT_EQ(pending->resolveError, 0);
+  EXPECT_EQ(pending->connectError, ETIMEDOUT);
+  for (int fd : queued)
+    if (fd >= 0) close(fd);
+}
+
+TEST(TcpClient, AConnectLetGoOfFinishesUnseenAndClosesItsSocket) {
+  Listener first, second;
+  TcpClient client;
+  client.connect("127.0.0.1", first.port);
+  std::shared_ptr<TcpClient::Pending> abandoned = client.pending;
+  client.connect("127.0.0.1", second.port);
+  ASSERT_EQ(settle(client), 2) << client.error;
+  int secondPeer = second.accept();
+  ASSERT_GE(secondPeer, 0);
+
+  // The first thread connected all the same; its socket is closed with the
+  // last reference to its record, and the client never notices.
+  ASSERT_TRUE(waitUntil([&] { return abandoned->done.load() == 1; }));
+  ASSERT_NE(abandoned->socket, net::kInvalidSocket);
+  int firstPeer = first.accept();
+  ASSERT_GE(firstPeer, 0);
+  abandoned.reset();
+  EXPECT_TRUE(seesClose(firstPeer));
+  EXPECT_EQ(client.poll(), 2);
+  client.send("still here");
+  client.poll();
+  EXPECT_EQ(receive(secondPeer, 10), "still here");
+  close(firstPeer);
+  close(secondPeer);
+}
+
+TEST(TcpClient, CloseWhileConnectingLeavesTheClientIdle) {
+  Listener listener;
+  TcpClient client;
+  client.connect("127.0.0.1", listener.port);
+  std::shared_ptr<TcpClient::Pending> abandoned = client.pending;
+  client.close();
+  EXPECT_EQ(client.state, 0);
+  EXPECT_EQ(client.pending, nullptr);
+  EXPECT_EQ(client.poll(), 0);
+  EXPECT_TRUE(waitUntil([&] { return abandoned->done.load() == 1; }));
+}
+
+TEST(TcpClient, ReceivesManySmallWritesAndOneLargeBurst) {
+  Listener listener;
+  TcpClient client;
+  client.connect("127.0.0.1", listener.port);
+  ASSERT_EQ(settle(client), 2);
+  int peer = listener.accept();
+  ASSERT_GE(peer, 0);
+
+  std::string expected;
+  for (int i = 0; i < 2000; ++i) {
+    std::string line = "line " + std::to_string(i) + "\r\n";
+    ASSERT_TRUE(sendAll(peer, line));
+    expected += line;
+  }
+  std::string burst(1 << 20, '\0');
+  for (size_t i = 0; i < burst.size(); ++i) burst[i] = static_cast<char>(i * 7 + i / 4096);
+  ASSERT_TRUE(sendAll(peer, burst));
+  expected += burst;
+
+  std::string got;
+  size_t mostInOnePoll = 0;
+  waitUntil([&] { return got.size() >= expected.size() || client.state == 0; },
+            [&] {
+              client.poll();
+              mostInOnePoll = std::max(mostInOnePoll, client.rx.size());
+              got += client.rx;
+              client.rx.clear();
+            });
+  EXPECT_EQ(client.state, 2);
+  EXPECT_TRUE(got == expected) << got.size() << " of " << expected.size();
+  EXPECT_LE(mostInOnePoll, net::kPumpReceives * net::kPumpChunk);
+  close(peer);
+}
+
+TEST(TcpClient, SendQueuesOnlyWhileConnectedAndBelowTheLimit) {
+  TcpClient idle;
+  idle.send("x");
+  EXPECT_TRUE(idle.tx.empty());
+
+  Listener listener;
+  TcpClient client;
+  client.connect("127.0.0.1", listener.port);
+  client.send("x");  // still state 1 until a poll takes the connect over
+  EXPECT_TRUE(client.tx.empty());
+  ASSERT_EQ(settle(client), 2);
+
+  client.tx.assign(net::kSendQueueLimit - 1, 'a');
+  std::string block(100000, 'b');
+  client.send(block);
+  EXPECT_EQ(client.tx.size(), net::kSendQueueLimit - 1 + block.size());
+  client.send("c");
+  EXPECT_EQ(client.tx.size(), net::kSendQueueLimit - 1 + block.size());
+
+  // The whole queue reaches the peer, in order.
+  int peer = listener.accept();
+  ASSERT_GE(peer, 0);
+  std::string expected = client.tx;
+  std::string got;
+  waitUntil([&] { return got.size() >= expected.size(); },
+            [&] {
+              client.poll();
+              got += receiveAvailable(peer);
+            });
+  EXPECT_TRUE(got == expected) << got.size();
+  close(peer);
+}
+
+}  // namespace
