@@ -1,0 +1,210 @@
+#include "radio/audio_devices.h"
+
+#include <alsa/asoundlib.h>
+
+#include <mutex>
+
+#include "common/config.h"
+#include "common/util.h"
+
+namespace {
+
+// [SECTION] ALSA scan
+
+bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+bool isSoundServer(const std::string& name) {
+  return name == "pipewire" || name == "pulse" || startsWith(name, "pipewire:") || startsWith(name, "pulse:");
+}
+
+// The card id of a name with "CARD=<id>", else "".
+std::string cardId(const std::string& name) {
+  size_t at = name.find("CARD=");
+  if (at == std::string::npos) return "";
+  at += 5;
+  size_t end = name.find_first_of(",'\"}", at);
+  return name.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+std::string hintText(void* hint, const char* id) {
+  char* value = snd_device_name_get_hint(hint, id);
+  if (!value) return "";
+  std::string text(value);
+  free(value);
+  return text;
+}
+
+// The card "default" plays on, as its id; "" when it is no card (a sound
+// server) or cannot be opened.
+std::string defaultOutputCard(bool& opened) {
+  opened = false;
+  snd_pcm_t* pcm = nullptr;
+  if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return "";
+  opened = true;
+  snd_pcm_info_t* info;
+  snd_pcm_info_alloca(&info);
+  int card = snd_pcm_info(pcm, info) >= 0 ? snd_pcm_info_get_card(info) : -1;
+  snd_pcm_close(pcm);
+  if (card < 0) return "";
+  snd_ctl_t* ctl = nullptr;
+  if (snd_ctl_open(&ctl, format("hw:%d", card).c_str(), SND_CTL_NONBLOCK) < 0) return "";
+  snd_ctl_card_info_t* cardInfo;
+  snd_ctl_card_info_alloca(&cardInfo);
+  std::string id;
+  if (snd_ctl_card_info(ctl, cardInfo) >= 0) id = snd_ctl_card_info_get_id(cardInfo);
+  snd_ctl_close(ctl);
+  return id;
+}
+
+// [SECTION] Cache
+
+struct Cache {
+  std::mutex mutex;
+  AudioDeviceScan (*scanner)() = nullptr;  // null: ALSA
+  AudioDeviceScan scan;
+  double scannedAt = 0;
+  bool valid = false;
+};
+
+Cache& cache() {
+  static Cache instance;
+  return instance;
+}
+
+std::string nameAt(const std::vector<AudioDevice>& devices, int id) {
+  if (id < 0) return "default";
+  return static_cast<size_t>(id) < devices.size() ? devices[id].name : "";
+}
+
+std::vector<std::string> namesOf(const std::vector<AudioDevice>& devices) {
+  std::vector<std::string> names;
+  names.reserve(devices.size());
+  for (const AudioDevice& device : devices) names.push_back(device.name);
+  return names;
+}
+
+// [SECTION] Speaker rule
+
+// Names on one sound card share a key; the sound servers share one too, as
+// they play wherever the desktop sends them.
+std::string interfaceKey(const std::string& name) {
+  if (isSoundServer(name)) return "server";
+  std::string card = cardId(name);
+  return card.empty() ? name : "card:" + card;
+}
+
+bool contains(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
+
+// The radio's output id from the settings and the current scan.
+int radioOutput(const Config& config, const AudioDeviceScan& scan) {
+  if (config.tnc != 0) return -1;
+  if (config.audioIn >= 0 || config.audioOut >= 0) return config.audioOut < 0 ? 0 : config.audioOut;
+  return config.txEnable ? scan.preferredOutput : -1;
+}
+
+std::string radioInput(const Config& config, const AudioDeviceScan& scan) {
+  if (config.tnc != 0 || (config.audioIn < 0 && config.audioOut < 0)) return "";
+  int id = config.audioIn < 0 ? 0 : config.audioIn;
+  return static_cast<size_t>(id) < scan.inputs.size() ? scan.inputs[id].name : "";
+}
+
+}  // namespace
+
+AudioDeviceScan scanAudioDevices() {
+  AudioDeviceScan scan;
+  void** hints = nullptr;
+  if (snd_device_name_hint(-1, "pcm", &hints) < 0) return scan;
+  std::vector<AudioDevice> serverIn, serverOut;
+  for (void** hint = hints; *hint; hint++) {
+    std::string name = hintText(*hint, "NAME");
+    std::string io = hintText(*hint, "IOID");  // "Input", "Output" or empty for both
+    std::string description = hintText(*hint, "DESC");
+    description = description.substr(0, description.find('\n'));
+    bool input = io.empty() || io == "Input", output = io.empty() || io == "Output";
+    if (name == "pipewire" || name == "pulse") {
+      if (input) serverIn.push_back({name, description});
+      if (output) serverOut.push_back({name, description});
+    } else if (input && startsWith(name, "dsnoop:CARD=")) {
+      scan.inputs.push_back({"plug:'" + name + "'", description});
+    } else if (output && startsWith(name, "dmix:CARD=")) {
+      scan.outputs.push_back({"plug:'" + name + "'", description});
+    }
+  }
+  snd_device_name_free_hint(hints);
+  scan.inputs.insert(scan.inputs.begin(), serverIn.begin(), serverIn.end());
+  scan.outputs.insert(scan.outputs.begin(), serverOut.begin(), serverOut.end());
+
+  bool opened = false;
+  std::string card = defaultOutputCard(opened);
+  for (size_t i = 0; opened && scan.preferredOutput < 0 && i < scan.outputs.size(); i++) {
+    const std::string& name = scan.outputs[i].name;
+    if (card.empty() ? isSoundServer(name) : cardId(name) == card) scan.preferredOutput = static_cast<int>(i);
+  }
+  return scan;
+}
+
+void setAudioDeviceScanner(AudioDeviceScan (*scan)()) {
+  Cache& c = cache();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  c.scanner = scan;
+  c.valid = false;
+}
+
+AudioDeviceScan audioDevices() {
+  Cache& c = cache();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  double now = nowSeconds();
+  if (!c.valid || now - c.scannedAt >= kAudioListSeconds || now < c.scannedAt) {
+    c.scan = c.scanner ? c.scanner() : scanAudioDevices();
+    c.scannedAt = now;
+    c.valid = true;
+  }
+  return c.scan;
+}
+
+std::vector<std::string> waveInNames() { return namesOf(audioDevices().inputs); }
+std::vector<std::string> waveOutNames() { return namesOf(audioDevices().outputs); }
+std::string inputDeviceName(int id) { return nameAt(audioDevices().inputs, id); }
+std::string outputDeviceName(int id) { return nameAt(audioDevices().outputs, id); }
+
+int pickSpeaker(const std::vector<std::string>& names, const std::string& configured, int radio,
+                const std::string& radioInput) {
+  std::vector<std::string> radioKeys;
+  if (radio >= 0 && static_cast<size_t>(radio) < names.size())
+    radioKeys.push_back(interfaceKey(names[radio]));
+  if (!radioInput.empty()) radioKeys.push_back(interfaceKey(radioInput));
+  auto isRadio = [&](int id) {
+    if (id == radio) return true;
+    std::string key = interfaceKey(names[id]);
+    for (const std::string& radioKey : radioKeys)
+      if (key == radioKey) return true;
+    return false;
+  };
+  int count = static_cast<int>(names.size());
+  if (!configured.empty()) {
+    for (int id = 0; id < count; id++)
+      if (names[id] == configured) return isRadio(id) ? -1 : id;
+  }
+  int first = -1;
+  for (int id = 0; id < count; id++) {
+    std::string upper = toUpper(names[id]);
+    if (isRadio(id) || contains(upper, "CODEC")) continue;
+    if (isSoundServer(names[id]) || contains(upper, "SPEAKER") || contains(upper, "REALTEK") ||
+        contains(upper, "HEADPHONE"))
+      return id;
+    if (first < 0) first = id;
+  }
+  return first;
+}
+
+int speakerDevice(const Config& config, std::vector<std::string>& names) {
+  AudioDeviceScan scan = audioDevices();
+  names = namesOf(scan.outputs);
+  return pickSpeaker(names, config.soundDevice, radioOutput(config, scan), radioInput(config, scan));
+}
+
+std::string speakerName(const Config& config) {
+  std::vector<std::string> names;
+  int id = speakerDevice(config, names);
+  return id < 0 ? "" : names[id];
+}

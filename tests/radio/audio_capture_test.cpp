@@ -1,0 +1,136 @@
+// The spectrum capture on real ALSA devices without sound hardware: a
+// file-plugin capture device playing a generated tone, the null device, and
+// devices that cannot be opened.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "common/translate.h"
+#include "common/util.h"
+#include "radio/audio_devices.h"
+#include "radio/spectrum.h"
+#include "tests/support/alsa_fixture.h"
+
+namespace {
+
+// Raw signed 16-bit little-endian samples of a sine.
+std::string tone(double hz, int rate, double seconds, double amplitude) {
+  std::string out;
+  int count = static_cast<int>(seconds * rate);
+  for (int i = 0; i < count; i++) {
+    auto s = static_cast<int16_t>(std::lround(amplitude * std::sin(2 * M_PI * hz * i / rate)));
+    out += static_cast<char>(s & 0xff);
+    out += static_cast<char>((s >> 8) & 0xff);
+  }
+  return out;
+}
+
+// The one input device of the injected list is the test's own.
+AudioDeviceScan rigInput() {
+  AudioDeviceScan scan;
+  scan.inputs.push_back({"skelvo_rx", "test capture"});
+  return scan;
+}
+
+struct Capture : ::testing::Test {
+  void SetUp() override { setAudioDeviceScanner(rigInput); }
+  void TearDown() override { setAudioDeviceScanner(nullptr); }
+  AlsaFixture alsa;
+};
+
+// Polls like the interface does, frame after frame, until n analyses ran.
+bool pollUntil(Spectrum& spectrum, uint64_t frames) {
+  for (int frame = 0; frame < 1000 && spectrum.capture && spectrum.frames < frames; frame++) spectrum.poll();
+  return spectrum.frames >= frames;
+}
+
+TEST_F(Capture, ToneShowsInItsBin) {
+  std::string samples = tone(1200, 11025, 1.0, 16384);
+  alsa.addCapture("skelvo_rx", samples, 11025);
+  ASSERT_TRUE(alsa.install());
+  Spectrum spectrum;
+  ASSERT_TRUE(spectrum.open(0)) << spectrum.error;
+  EXPECT_EQ(spectrum.device, 0);
+  EXPECT_TRUE(spectrum.error.empty());
+  ASSERT_TRUE(pollUntil(spectrum, 10));
+  // Every sample arrived in order: what is pending is the stretch of the
+  // file after the windows analysed so far.
+  size_t consumed = spectrum.frames * Spectrum::hop;
+  ASSERT_LE((consumed + spectrum.pending.size()) * 2, samples.size());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(spectrum.pending.data()), spectrum.pending.size() * 2),
+            samples.substr(consumed * 2, spectrum.pending.size() * 2));
+  int loudest = 0;
+  for (int j = 1; j < Spectrum::bins; j++)
+    if (spectrum.peak[j] > spectrum.peak[loudest]) loudest = j;
+  EXPECT_TRUE(loudest == 111 || loudest == 112) << loudest;
+  EXPECT_GT(spectrum.peak[loudest], -8);  // half of full scale: about -6 dB less the window's loss
+  EXPECT_LT(spectrum.peak[50], -60);
+  EXPECT_NEAR(spectrum.levelDb, -6.0, 0.1);
+  EXPECT_FALSE(spectrum.clip);
+  spectrum.close();
+  EXPECT_EQ(spectrum.capture, nullptr);
+  // Closing keeps what was analysed.
+  EXPECT_GE(spectrum.frames, 10u);
+  EXPECT_GT(spectrum.peak[loudest], -8);
+}
+
+TEST_F(Capture, DefaultDeviceForNegativeIds) {
+  // A WAV file with a full-scale 2200 Hz tone on the default device.
+  std::string data = tone(2200, 11025, 1.0, 32767);
+  auto le = [](uint32_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; i++) out += static_cast<char>((v >> (8 * i)) & 0xff);
+    return out;
+  };
+  std::string wav = "RIFF" + le(36 + data.size(), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) +
+                    le(11025, 4) + le(22050, 4) + le(2, 2) + le(16, 2) + "data" + le(data.size(), 4) + data;
+  ASSERT_TRUE(writeFile(alsa.dir.file("tone.wav"), wav));
+  ASSERT_TRUE(alsa.addCaptureWav("default", alsa.dir.file("tone.wav")));
+  ASSERT_TRUE(alsa.install());
+  Spectrum spectrum;
+  ASSERT_TRUE(spectrum.open(-1)) << spectrum.error;
+  ASSERT_TRUE(pollUntil(spectrum, 5));
+  int loudest = 0;
+  for (int j = 1; j < Spectrum::bins; j++)
+    if (spectrum.row(0)[j] > spectrum.row(0)[loudest]) loudest = j;
+  EXPECT_NEAR(loudest, 2200 / (11025.0 / 1024), 1) << loudest;
+  EXPECT_TRUE(spectrum.clip);
+}
+
+TEST_F(Capture, NullDeviceOpensAndCloses) {
+  alsa.config = "pcm.!skelvo_rx { type null }\n";
+  ASSERT_TRUE(alsa.install());
+  Spectrum spectrum;
+  for (int round = 0; round < 3; round++) {
+    ASSERT_TRUE(spectrum.open(0)) << spectrum.error;
+    ASSERT_NE(spectrum.capture, nullptr);
+    spectrum.poll();
+    EXPECT_NE(spectrum.capture, nullptr);
+    EXPECT_TRUE(spectrum.error.empty());
+  }
+  ASSERT_TRUE(spectrum.open(0));  // open closes the capture it had first
+  spectrum.close();
+  spectrum.close();  // closing twice is harmless
+  EXPECT_EQ(spectrum.capture, nullptr);
+  spectrum.poll();  // nothing to poll
+}
+
+TEST_F(Capture, DevicesThatCannotBeOpened) {
+  alsa.config = "pcm.!skelvo_rx { type hw card 63 }\n";
+  ASSERT_TRUE(alsa.install());
+  Spectrum spectrum;
+  for (int id : {0, 5}) {  // a device that fails, and an id beyond the list
+    EXPECT_FALSE(spectrum.open(id));
+    EXPECT_EQ(spectrum.capture, nullptr);
+    EXPECT_EQ(spectrum.device, id);
+    EXPECT_EQ(spectrum.error.rfind(tr("audio input tidak bisa dibuka"), 0), 0u) << spectrum.error;
+  }
+  // A later open that works empties the error.
+  alsa.config = "pcm.!skelvo_rx { type null }\n";
+  ASSERT_TRUE(alsa.install());
+  EXPECT_TRUE(spectrum.open(0));
+  EXPECT_TRUE(spectrum.error.empty());
+}
+
+}  // namespace
