@@ -62,13 +62,33 @@ struct Cache {
   std::mutex mutex;
   AudioDeviceScan (*scanner)() = nullptr;  // null: ALSA
   AudioDeviceScan scan;
-  double scannedAt = 0;
-  bool valid = false;
+  double scannedAt = 0;         // nowSeconds of the scan
+  bool valid = false;           // scan holds the lists
+  bool preferredKnown = false;  // scan.preferredOutput has been asked for these lists
 };
 
 Cache& cache() {
   static Cache instance;
   return instance;
+}
+
+// The lists, rescanned when stale. The preferred output is found only when
+// asked for, since finding it opens the default device.
+AudioDeviceScan cachedScan(bool withPreferred) {
+  Cache& c = cache();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  double now = nowSeconds();
+  if (!c.valid || now - c.scannedAt >= kAudioListSeconds || now < c.scannedAt) {
+    c.scan = c.scanner ? c.scanner() : scanAudioDevices();
+    c.scannedAt = now;
+    c.valid = true;
+    c.preferredKnown = c.scanner != nullptr;
+  }
+  if (withPreferred && !c.preferredKnown) {
+    c.scan.preferredOutput = findPreferredOutput(c.scan.outputs);
+    c.preferredKnown = true;
+  }
+  return c.scan;
 }
 
 std::string nameAt(const std::vector<AudioDevice>& devices, int id) {
@@ -133,14 +153,17 @@ AudioDeviceScan scanAudioDevices() {
   snd_device_name_free_hint(hints);
   scan.inputs.insert(scan.inputs.begin(), serverIn.begin(), serverIn.end());
   scan.outputs.insert(scan.outputs.begin(), serverOut.begin(), serverOut.end());
+  return scan;
+}
 
+int findPreferredOutput(const std::vector<AudioDevice>& outputs) {
   bool opened = false;
   std::string card = defaultOutputCard(opened);
-  for (size_t i = 0; opened && scan.preferredOutput < 0 && i < scan.outputs.size(); i++) {
-    const std::string& name = scan.outputs[i].name;
-    if (card.empty() ? isSoundServer(name) : cardId(name) == card) scan.preferredOutput = static_cast<int>(i);
+  for (size_t i = 0; opened && i < outputs.size(); i++) {
+    const std::string& name = outputs[i].name;
+    if (card.empty() ? isSoundServer(name) : cardId(name) == card) return static_cast<int>(i);
   }
-  return scan;
+  return -1;
 }
 
 void setAudioDeviceScanner(AudioDeviceScan (*scan)()) {
@@ -150,17 +173,7 @@ void setAudioDeviceScanner(AudioDeviceScan (*scan)()) {
   c.valid = false;
 }
 
-AudioDeviceScan audioDevices() {
-  Cache& c = cache();
-  std::lock_guard<std::mutex> lock(c.mutex);
-  double now = nowSeconds();
-  if (!c.valid || now - c.scannedAt >= kAudioListSeconds || now < c.scannedAt) {
-    c.scan = c.scanner ? c.scanner() : scanAudioDevices();
-    c.scannedAt = now;
-    c.valid = true;
-  }
-  return c.scan;
-}
+AudioDeviceScan audioDevices() { return cachedScan(false); }
 
 std::vector<std::string> waveInNames() { return namesOf(audioDevices().inputs); }
 std::vector<std::string> waveOutNames() { return namesOf(audioDevices().outputs); }
@@ -198,7 +211,8 @@ int pickSpeaker(const std::vector<std::string>& names, const std::string& config
 }
 
 int speakerDevice(const Config& config, std::vector<std::string>& names) {
-  AudioDeviceScan scan = audioDevices();
+  bool needsPreferred = config.tnc == 0 && config.audioIn < 0 && config.audioOut < 0 && config.txEnable;
+  AudioDeviceScan scan = cachedScan(needsPreferred);
   names = namesOf(scan.outputs);
   return pickSpeaker(names, config.soundDevice, radioOutput(config, scan), radioInput(config, scan));
 }

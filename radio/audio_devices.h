@@ -38,7 +38,7 @@ struct AudioDeviceScan {
 constexpr double kAudioListSeconds = 3.0;
 
 // The lists, read again when the last scan is older than kAudioListSeconds
-// (nowSeconds).
+// (nowSeconds); preferredOutput is filled in only by the speaker rule.
 AudioDeviceScan audioDevices();
 // The names of the lists; a list index equals the device id of the settings.
 std::vector<std::string> waveInNames();
@@ -48,9 +48,16 @@ std::vector<std::string> waveOutNames();
 std::string inputDeviceName(int id);
 std::string outputDeviceName(int id);
 
-// Reads both lists from ALSA now (snd_device_name_hint), bypassing the cache.
+// Reads both lists from ALSA now (snd_device_name_hint), bypassing the
+// cache; preferredOutput stays -1.
 AudioDeviceScan scanAudioDevices();
+// The index in outputs of the device ALSA's "default" plays on: the first
+// name on its card, or the first sound server when it is no card; -1 when
+// "default" cannot be opened or has no listed device. Opens and closes
+// "default", so the cache asks only when the speaker rule needs it.
+int findPreferredOutput(const std::vector<AudioDevice>& outputs);
 // Tests replace the ALSA scan (nullptr restores it); the cache is emptied.
+// An injected scan's preferredOutput is taken as it stands.
 void setAudioDeviceScanner(AudioDeviceScan (*scan)());
 
 // The output device for sound effects from the config and the current lists,

@@ -79,8 +79,11 @@ bool playWav(SoundPlayer*& player, const Config& config, const std::string& wav)
   snd_pcm_drop(player->handle);
   player->samples.assign(wav, SoundPlayer::headerBytes);
   player->written = 0;
-  if (snd_pcm_prepare(player->handle) < 0) return false;
-  return writeSome(player) && player->written > 0;
+  bool played = snd_pcm_prepare(player->handle) >= 0 && writeSome(player) && player->written > 0;
+  // An unplugged device never works again on this handle: the next sound
+  // opens it afresh.
+  if (!played && snd_pcm_state(player->handle) == SND_PCM_STATE_DISCONNECTED) closePlayer(player);
+  return played;
 }
 
 void pollPlayer(SoundPlayer* player) {

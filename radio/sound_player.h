@@ -30,7 +30,8 @@ struct SoundPlayer {
 // Plays wav on the sound-effect device (speakerDevice), opening the player
 // on first use and again when the device changes. false when there is no
 // device, the WAV holds no samples (it then also closes the player), or the
-// device refuses the sound. Failures are silent.
+// device refuses the sound (the player stays open for the next one, unless
+// the device was unplugged). Failures are silent.
 bool playWav(SoundPlayer*& player, const Config& config, const std::string& wav);
 // Hands the device the next part of the sound; nothing when all of it is
 // written or there is no player.

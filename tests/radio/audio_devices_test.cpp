@@ -203,15 +203,18 @@ TEST(AudioDeviceScan, OffersSharedDevicesOnly) {
   auto pipewire = std::find_if(scan.outputs.begin(), scan.outputs.end(),
                                [](const AudioDevice& d) { return d.name == "pipewire"; });
   EXPECT_EQ(pipewire->description, "PipeWire Sound Server");
+  EXPECT_EQ(scan.preferredOutput, -1);  // not asked for
   // The servers come first; "default" is no card here, so it plays on a server.
-  EXPECT_EQ(scan.preferredOutput, 0);
+  EXPECT_EQ(findPreferredOutput(scan.outputs), 0);
+  EXPECT_EQ(findPreferredOutput({{"plug:'dmix:CARD=PCH,DEV=0'", ""}}), -1);
 }
 
 TEST(AudioDeviceScan, UnknownDefaultLeavesNoPreferredDevice) {
   AlsaFixture alsa;
   alsa.config = "pcm.!default { type hw card 63 }\n";
   ASSERT_TRUE(alsa.install());
-  EXPECT_EQ(scanAudioDevices().preferredOutput, -1);
+  EXPECT_EQ(findPreferredOutput(scanAudioDevices().outputs), -1);
+  EXPECT_EQ(findPreferredOutput({{"pulse", ""}, {"pipewire", ""}}), -1);
 }
 
 }  // namespace
