@@ -34,26 +34,27 @@ std::string hintText(void* hint, const char* id) {
   return text;
 }
 
-// The card "default" plays on, as its id; "" when it is no card (a sound
-// server) or cannot be opened.
-std::string defaultOutputCard(bool& opened) {
-  opened = false;
+// The id of the card "default" plays on, "" when it plays on no card (a
+// sound server); false when it cannot be opened or its card not named.
+bool defaultOutputCard(std::string& id) {
+  id.clear();
   snd_pcm_t* pcm = nullptr;
-  if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return "";
-  opened = true;
+  if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return false;
   snd_pcm_info_t* info;
   snd_pcm_info_alloca(&info);
-  int card = snd_pcm_info(pcm, info) >= 0 ? snd_pcm_info_get_card(info) : -1;
+  int err = snd_pcm_info(pcm, info);
+  int card = err >= 0 ? snd_pcm_info_get_card(info) : -1;
   snd_pcm_close(pcm);
-  if (card < 0) return "";
+  if (err < 0) return false;
+  if (card < 0) return true;
   snd_ctl_t* ctl = nullptr;
-  if (snd_ctl_open(&ctl, format("hw:%d", card).c_str(), SND_CTL_NONBLOCK) < 0) return "";
+  if (snd_ctl_open(&ctl, format("hw:%d", card).c_str(), SND_CTL_NONBLOCK) < 0) return false;
   snd_ctl_card_info_t* cardInfo;
   snd_ctl_card_info_alloca(&cardInfo);
-  std::string id;
-  if (snd_ctl_card_info(ctl, cardInfo) >= 0) id = snd_ctl_card_info_get_id(cardInfo);
+  err = snd_ctl_card_info(ctl, cardInfo);
+  if (err >= 0) id = snd_ctl_card_info_get_id(cardInfo);
   snd_ctl_close(ctl);
-  return id;
+  return err >= 0;
 }
 
 // [SECTION] Cache
@@ -157,9 +158,9 @@ AudioDeviceScan scanAudioDevices() {
 }
 
 int findPreferredOutput(const std::vector<AudioDevice>& outputs) {
-  bool opened = false;
-  std::string card = defaultOutputCard(opened);
-  for (size_t i = 0; opened && i < outputs.size(); i++) {
+  std::string card;
+  if (!defaultOutputCard(card)) return -1;
+  for (size_t i = 0; i < outputs.size(); i++) {
     const std::string& name = outputs[i].name;
     if (card.empty() ? isSoundServer(name) : cardId(name) == card) return static_cast<int>(i);
   }
