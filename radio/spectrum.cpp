@@ -19,8 +19,8 @@ constexpr int kClipLevel = 32699;
 
 float decibels(float ratio) { return 20.0f * std::log10(std::max(kFloor, ratio)); }
 
-// Capture parameters: the fixed format, a buffer of `periods` reads, and no
-// start until the explicit snd_pcm_start. Returns an ALSA error code.
+// Capture parameters: the fixed format and a buffer of `periods` reads.
+// Returns an ALSA error code.
 int configure(snd_pcm_t* pcm) {
   snd_pcm_hw_params_t* hw;
   snd_pcm_hw_params_alloca(&hw);
