@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <system_error>
 
 #include "common/util.h"
 
@@ -122,7 +123,14 @@ bool Child::start(const std::string& program, const std::vector<std::string>& ar
   pipeRead = out[0];
   wakeRead = wake[0];
   wakeWrite = wake[1];
-  reader = std::thread(&Child::readLoop, this, pipeRead, wakeRead);
+  try {
+    reader = std::thread(&Child::readLoop, this, pipeRead, wakeRead);
+  } catch (const std::system_error& failure) {
+    // No thread to read its output: the program does not run either.
+    stop();
+    lastError = failure.code().value();
+    return false;
+  }
   return true;
 }
 
