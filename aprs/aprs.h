@@ -27,23 +27,23 @@ enum Type : int {
 // altitudes in metres (feet * 0.3048).
 struct Decoded {
   Type type = None;
-  std::string source;       // the packet's source, or the relayed packet's for "}"
+  std::string source{};     // the packet's source, or the relayed packet's for "}"
   bool thirdParty = false;  // relayed inside a "}" packet
   // Position
   bool hasPosition = false;  // lat, lon and the symbol are valid
   double lat = 0, lon = 0;   // degrees, north and east positive
   char symbolTable = '/', symbolCode = '/';
-  int course = -1;           // degrees, -1 none
-  double speedKmh = -1;      // -1 none
-  double altitudeM = -1e9;   // -1e9 none
+  int course = -1;          // degrees, -1 none
+  double speedKmh = -1;     // -1 none
+  double altitudeM = -1e9;  // -1e9 none
   // Object or item
-  std::string name;     // never empty for Object and Item
+  std::string name{};  // never empty for Object and Item
   bool killed = false;
-  std::string comment;  // text after a position, the status text or the weather text
+  std::string comment{};  // text after a position, the status text or the weather text
   // Message, acknowledgement or rejection
-  std::string addressee;  // upper case, blanks trimmed
-  std::string text;       // empty for ack and rej
-  std::string msgNo;      // the message number, or the number acked or rejected
+  std::string addressee{};  // upper case, blanks trimmed
+  std::string text{};       // empty for ack and rej
+  std::string msgNo{};      // the message number, or the number acked or rejected
   bool ack = false, rej = false;
 };
 
@@ -70,8 +70,7 @@ std::string formatPosition(double lat, double lon, char symbolTable, char symbol
 // bytes at a character boundary with "~", CR, LF, "{" and "|" made spaces;
 // "{msgNo" only when msgNo is not empty (cut only where the field would
 // exceed one frame).
-std::string formatMessage(const std::string& addressee, const std::string& text,
-                          const std::string& msgNo);
+std::string formatMessage(const std::string& addressee, const std::string& text, const std::string& msgNo);
 // ":ADDRESSEE:ack" and the number.
 std::string formatAck(const std::string& addressee, const std::string& msgNo);
 // APRS-IS passcode (0..32767) of the upper-cased base callsign (SSID ignored).

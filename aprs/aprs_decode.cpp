@@ -7,10 +7,9 @@
 // [SECTION] Mic-E
 // [SECTION] Messages
 // [SECTION] Dispatcher
-#include "aprs/aprs.h"
-
 #include <cmath>
 
+#include "aprs/aprs.h"
 #include "aprs/tnc2.h"
 #include "common/util.h"
 
@@ -118,7 +117,9 @@ bool parseCompressed(View t, Decoded& d) {
   d.symbolCode = t[9];
   int c = static_cast<int>(byteAt(t, 10)), s = static_cast<int>(byteAt(t, 11));
   int type = static_cast<int>(byteAt(t, 12));
-  if (c != ' ') {
+  // c and s are base-91 digits; other bytes would give negative or absurd
+  // speeds and altitudes, so they set nothing.
+  if (c != ' ' && isBase91(t[10]) && isBase91(t[11])) {
     if (((type - 33) & 0x18) == 0x10) {
       d.altitudeM = std::pow(1.002, (c - 33) * 91 + (s - 33)) * kMetresPerFoot;
     } else if (c >= '!' && c <= 'z') {
@@ -168,8 +169,8 @@ bool parseMicE(const Packet& packet, View info, Decoded& d) {
   int digit[6];
   for (int i = 0; i < 6; i++)
     if ((digit[i] = micEDigit(dest[i])) < 0) return false;
-  double lat = (digit[0] * 10 + digit[1]) +
-               ((digit[2] * 10 + digit[3]) + (digit[4] * 10 + digit[5]) / 100.0) / 60.0;
+  double lat =
+      (digit[0] * 10 + digit[1]) + ((digit[2] * 10 + digit[3]) + (digit[4] * 10 + digit[5]) / 100.0) / 60.0;
 
   int degrees = static_cast<int>(byteAt(info, 1)) - 28;
   if (dest[4] >= 'P') degrees += 100;

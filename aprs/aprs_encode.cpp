@@ -59,8 +59,7 @@ std::string formatPosition(double lat, double lon, char symbolTable, char symbol
   return info;
 }
 
-std::string formatMessage(const std::string& addressee, const std::string& text,
-                          const std::string& msgNo) {
+std::string formatMessage(const std::string& addressee, const std::string& text, const std::string& msgNo) {
   std::string info = addresseeField(addressee);
   size_t start = info.size();
   info.append(text, 0, utf8Prefix(text, kMaxMessageText));

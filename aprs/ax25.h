@@ -11,8 +11,8 @@
 namespace ax25 {
 
 constexpr size_t kAddressBytes = 7;
-constexpr size_t kMaxPath = 8;     // digipeater addresses in a frame
-constexpr size_t kMaxInfo = 256;   // information bytes when encoding
+constexpr size_t kMaxPath = 8;    // digipeater addresses in a frame
+constexpr size_t kMaxInfo = 256;  // information bytes when encoding
 constexpr size_t kMaxAddresses = 10;
 
 // Text of one 7-byte address: six characters shifted left by one (spaces

@@ -25,8 +25,7 @@ std::string formatTnc2(const Packet& packet) {
 bool parseTnc2(std::string_view line, Packet& out) {
   size_t gt = line.find('>');
   size_t colon = line.find(':');
-  if (gt == std::string_view::npos || colon == std::string_view::npos || gt > colon || gt == 0)
-    return false;
+  if (gt == std::string_view::npos || colon == std::string_view::npos || gt > colon || gt == 0) return false;
   out.source.assign(line.data(), gt);
   out.destination.clear();
   out.path.clear();
