@@ -12,6 +12,7 @@
 #include "common/translate.h"
 #include "common/util.h"
 #include "radio/audio_devices.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -263,6 +264,43 @@ TEST_F(FakeDirewolf, EngineFolderIsMadeAndHoldsTheConfiguration) {
   auto lines = modem.drainLines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], dir.file("data/engine") + "|-t 0 -p -c direwolf.conf");
+}
+
+// A stand-in that reports a new pseudo-terminal on every run (/dev/pts/91,
+// /dev/pts/92, ...) and then waits.
+const char* kCountingDirewolf =
+    "#!/bin/sh\n"
+    "n=$(($(/bin/cat runs 2>/dev/null || echo 0) + 1))\n"
+    "echo $n > runs\n"
+    "echo \"Virtual KISS TNC is available on /dev/pts/9$n\"\n"
+    "exec /bin/sleep 30\n";
+
+bool lineQueued(Child& child) {
+  std::lock_guard<std::mutex> lock(child.mutex);
+  return !child.lines.empty();
+}
+
+TEST_F(FakeDirewolf, PseudoTerminalComesOnlyFromTheCurrentRun) {
+  fakeDirewolf(kCountingDirewolf);
+  const std::string engine = dir.file("engine");
+  ASSERT_TRUE(modem.start(baseConfig(), engine, 0));
+  ASSERT_TRUE(waitReal([&] { return lineQueued(modem.child); }));
+  modem.stop();
+  // The stopped run's line still reaches the console, but its pseudo-terminal is gone.
+  EXPECT_EQ(modem.drainLines(), std::vector<std::string>{"Virtual KISS TNC is available on /dev/pts/91"});
+  EXPECT_EQ(modem.kissDevice, "");
+
+  // Restarted before the owner took the first run's line: both lines come,
+  // in order, and the link is the second run's.
+  ASSERT_TRUE(modem.start(baseConfig(), engine, 0));
+  ASSERT_TRUE(waitReal([&] { return lineQueued(modem.child); }));
+  ASSERT_TRUE(modem.start(baseConfig(), engine, 0));
+  EXPECT_EQ(modem.kissDevice, "");
+  ASSERT_TRUE(waitReal([&] { return lineQueued(modem.child); }));
+  EXPECT_EQ(modem.drainLines(), (std::vector<std::string>{"Virtual KISS TNC is available on /dev/pts/92",
+                                                          "Virtual KISS TNC is available on /dev/pts/93"}));
+  EXPECT_EQ(modem.kissDevice, "/dev/pts/93");
+  EXPECT_TRUE(modem.child.running());
 }
 
 }  // namespace
