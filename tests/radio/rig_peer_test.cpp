@@ -13,6 +13,7 @@
 #include "radio/find_program.h"
 #include "radio/rig.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/loopback_peer.h"
 #include "tests/support/process.h"
 #include "tests/support/program_dir.h"
 
@@ -24,6 +25,20 @@ struct Station {
     EXPECT_TRUE(haveProgram("rigctl")) << "rigctl missing: install libhamlib-utils";
   }
   ~Station() { rig.stop(); }
+
+  // Rig::start with the installed rigctld behind a small script that adds
+  // the given options and moves it to a port of the test's own: the
+  // 18101.. range is shared with other test programs running alongside.
+  bool start(const Config& config, const std::string& options = "") {
+    int own = closedLoopbackPort();
+    std::string rigctld = findProgram("rigctld");
+    if (own == 0 || rigctld.empty()) return false;
+    programs.add("rigctld",
+                 "#!/bin/sh\nexec " + rigctld + " " + options + " \"$@\" -t " + std::to_string(own) + "\n");
+    if (!rig.start(config, data.file("engine"))) return false;
+    rig.port = own;  // before the first tick connects
+    return true;
+  }
 
   // Ticks until done holds (at most 30 s of real time).
   bool until(const std::function<bool()>& done) {
@@ -74,7 +89,7 @@ TEST(RigPeer, SetsAndReadsBackFrequencyAndMode) {
   config.rigEnable = true;
   config.rigFreqMhz = 10.1476;
   config.rigSetMode = "USB";
-  ASSERT_TRUE(s.rig.start(config, s.data.file("engine"))) << s.rig.error;
+  ASSERT_TRUE(s.start(config)) << s.rig.error;
   ASSERT_TRUE(s.until([&] { return s.rig.freqHz == 10147600 && s.rig.mode == "USB"; })) << s.rig.error;
   EXPECT_TRUE(s.rig.responsive());
   EXPECT_FALSE(s.rig.ptt);
@@ -99,14 +114,12 @@ TEST(RigPeer, SetsAndReadsBackFrequencyAndMode) {
 
 TEST(RigPeer, ModeLockRestoresWithinItsTimingAndNeverWhileTransmitting) {
   Station s;
-  // The dummy radio keys only with rigctld's PTT type RIG.
-  std::string rigctld = findProgram("rigctld");
-  ASSERT_TRUE(s.programs.add("rigctld", "#!/bin/sh\nexec " + rigctld + " -P RIG \"$@\"\n"));
   Config config;
   config.rigSetMode = "USB";
   config.rigModeLock = true;
   config.rigTrace = true;
-  ASSERT_TRUE(s.rig.start(config, s.data.file("engine"))) << s.rig.error;
+  // The dummy radio keys only with rigctld's PTT type RIG.
+  ASSERT_TRUE(s.start(config, "-P RIG")) << s.rig.error;
   ASSERT_TRUE(s.until([&] { return s.rig.mode == "USB" && s.rig.responsive(); })) << s.rig.error;
   EXPECT_FALSE(s.rig.child.drainLines().empty());  // rigctld's trace output
 
@@ -148,7 +161,7 @@ TEST(RigPeer, ModeLockRestoresWithinItsTimingAndNeverWhileTransmitting) {
 
 TEST(RigPeer, KilledRigctldIsTheStoppedState) {
   Station s;
-  ASSERT_TRUE(s.rig.start(Config(), s.data.file("engine"))) << s.rig.error;
+  ASSERT_TRUE(s.start(Config())) << s.rig.error;
   ASSERT_TRUE(s.until([&] { return s.rig.responsive(); })) << s.rig.error;
   kill(s.rig.child.process, SIGKILL);
   ASSERT_TRUE(s.until([&] { return !s.rig.error.empty(); }));
@@ -166,12 +179,14 @@ TEST(RigPeer, KilledRigctldIsTheStoppedState) {
 TEST(RigPeer, SilentListenerTimesOut) {
   Station s;
   ASSERT_TRUE(haveProgram("socat")) << "socat missing";
-  // In place of rigctld: a listener on its port that never says a word.
-  ASSERT_TRUE(s.programs.add("rigctld",
-                             "#!/bin/sh\n"
-                             "for a; do port=$a; done\n"
-                             "exec socat TCP-LISTEN:$port,bind=127.0.0.1,reuseaddr,fork EXEC:'sleep 100'\n"));
+  // In place of rigctld: a listener on a port of the test's own that never
+  // says a word.
+  int own = closedLoopbackPort();
+  ASSERT_NE(own, 0);
+  ASSERT_TRUE(s.programs.add("rigctld", "#!/bin/sh\nexec socat TCP-LISTEN:" + std::to_string(own) +
+                                            ",bind=127.0.0.1,reuseaddr,fork EXEC:'sleep 100'\n"));
   ASSERT_TRUE(s.rig.start(Config(), s.data.file("engine"))) << s.rig.error;
+  s.rig.port = own;
   ASSERT_TRUE(waitReal([&] { return s.rig.waiting; }, 30,
                        [&] {
                          s.rig.tick();

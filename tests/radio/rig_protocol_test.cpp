@@ -1,10 +1,6 @@
 // The rigctld command protocol: answers, the mode lock, and the exchange on
 // the wire against a scripted loopback peer, on a fake clock.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <csignal>
 
@@ -12,6 +8,7 @@
 #include "common/util.h"
 #include "radio/rig.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/loopback_peer.h"
 #include "tests/support/program_dir.h"
 
 namespace {
@@ -258,52 +255,31 @@ TEST(RigCommands, SendAndQueue) {
   rig.running = false;
 }
 
-// A loopback peer in place of rigctld: takes connections on a port, collects
-// the command lines and answers when the test says so.
+// The test's stand-in for rigctld's socket, on a port of its own (the
+// 18101.. range is shared with other test programs running alongside):
+// collects the command lines and answers when the test says so.
 struct FakePeer {
-  explicit FakePeer(int port) {
-    listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    int one = 1;
-    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    listening = bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                listen(listener, 4) == 0;
-  }
-  ~FakePeer() {
-    if (connection >= 0) close(connection);
-    close(listener);
-  }
+  // Takes a new connection and whatever has arrived.
   void poll() {
-    int accepted = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (accepted >= 0) {
-      if (connection >= 0) close(connection);
-      connection = accepted;
+    if (listener.accept(0)) {
       ++connections;
-      input.clear();
-      closed = false;
+      listener.received.clear();
     }
-    if (connection < 0) return;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = recv(connection, buffer, sizeof buffer, 0)) > 0) input.append(buffer, got);
-    if (got == 0) closed = true;
+    closed = listener.peerClosed();
   }
   bool nextLine(std::string& line) {
+    std::string& input = listener.received;
     size_t end = input.find('\n');
     if (end == std::string::npos) return false;
     line = input.substr(0, end);
     input.erase(0, end + 1);
     return true;
   }
-  void reply(const std::string& text) { send(connection, text.data(), text.size(), MSG_NOSIGNAL); }
+  void reply(const std::string& text) { listener.send(text); }
 
-  int listener = -1, connection = -1;
-  bool listening = false, closed = false;
+  LoopbackListener listener;
+  bool closed = false;
   int connections = 0;
-  std::string input;
 };
 
 // rigctld's answer to each command the controller sends.
@@ -316,8 +292,8 @@ std::string answerTo(const std::string& command) {
   return "RPRT -4\n";
 }
 
-// A Rig started with a sleeping stand-in for rigctld, so that the test's own
-// peer can take rigctld's port.
+// A Rig started with a sleeping stand-in for rigctld; the test points its
+// port at the test's own peer before the first tick.
 struct Exchange {
   Exchange() {
     EXPECT_TRUE(programs.add("rigctld", "#!/bin/sh\nexec sleep 100\n"));
@@ -339,8 +315,9 @@ struct Exchange {
 
 TEST(RigExchange, OneCommandAtATimeInOrder) {
   Exchange x;
-  FakePeer peer(x.rig.port);
-  ASSERT_TRUE(peer.listening);
+  FakePeer peer;
+  ASSERT_NE(peer.listener.port, 0);
+  x.rig.port = peer.listener.port;
   std::vector<std::string> commands;
   std::vector<double> sentAt;
   std::string line;
@@ -375,15 +352,16 @@ TEST(RigExchange, OneCommandAtATimeInOrder) {
   // Stop turns PTT off before it closes.
   x.rig.stop();
   peer.poll();
-  EXPECT_NE(peer.input.find("+T 0\n"), std::string::npos);
+  EXPECT_NE(peer.listener.received.find("+T 0\n"), std::string::npos);
   EXPECT_FALSE(x.rig.running);
   EXPECT_FALSE(x.rig.responsive());
 }
 
 TEST(RigExchange, SilentRadioTimesOutAndCommandsSurvive) {
   Exchange x;
-  FakePeer peer(x.rig.port);
-  ASSERT_TRUE(peer.listening);
+  FakePeer peer;
+  ASSERT_NE(peer.listener.port, 0);
+  x.rig.port = peer.listener.port;
   std::string line;
   // The first command goes out and is never answered.
   ASSERT_TRUE(waitReal([&] { return peer.nextLine(line); }, 20,
@@ -401,7 +379,7 @@ TEST(RigExchange, SilentRadioTimesOutAndCommandsSurvive) {
   EXPECT_EQ(x.rig.link.state, 0);
   peer.poll();
   EXPECT_TRUE(peer.closed);
-  EXPECT_EQ(peer.input, "");  // nothing else was sent meanwhile
+  EXPECT_EQ(peer.listener.received, "");  // nothing else was sent meanwhile
 
   // While the link is down a new command waits in the queue.
   x.rig.setFreq(7000000);
@@ -425,6 +403,7 @@ TEST(RigExchange, SilentRadioTimesOutAndCommandsSurvive) {
 
 TEST(RigExchange, RefusedConnectIsRetriedEveryTwoSeconds) {
   Exchange x;
+  x.rig.port = closedLoopbackPort();
   std::vector<double> attempts;
   int lastState = 0;
   auto watch = [&] {
@@ -440,8 +419,9 @@ TEST(RigExchange, RefusedConnectIsRetriedEveryTwoSeconds) {
   EXPECT_NEAR(attempts[2] - attempts[1], 2.0, 0.06);
   EXPECT_EQ(x.rig.error, "");  // the link's own failure text is not copied
 
-  FakePeer peer(x.rig.port);
-  ASSERT_TRUE(peer.listening);
+  FakePeer peer;
+  ASSERT_NE(peer.listener.port, 0);
+  x.rig.port = peer.listener.port;  // taken at the next connect
   std::string line;
   ASSERT_TRUE(waitReal([&] { return peer.nextLine(line); }, 20,
                        [&] {

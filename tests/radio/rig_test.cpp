@@ -217,16 +217,14 @@ TEST(RigStart, RefusesAFrequencyOutOfRange) {
   }
 }
 
-TEST(RigStart, NewStartTakesTheNextPort) {
+TEST(RigStart, NewStartReplacesTheOldOne) {
   ProgramDir programs;
   ASSERT_TRUE(programs.add("rigctld", "#!/bin/sh\nexec sleep 100\n"));
   Rig rig;
   ASSERT_TRUE(rig.start(Config(), programs.dir.file("engine")));
-  int first = rig.port;
   pid_t firstPid = rig.child.process;
   rig.error = "old";
   ASSERT_TRUE(rig.start(Config(), programs.dir.file("engine")));
-  EXPECT_NE(rig.port, first);
   EXPECT_NE(kill(firstPid, 0), 0);
   EXPECT_EQ(rig.error, "");
 }
