@@ -45,8 +45,11 @@ void closeFd(int& fd) {
   sigprocmask(SIG_SETMASK, &none, nullptr);
 
   int err = 0;
+  // A parent started with closed standard descriptors may have the pipe on
+  // 0, 1 or 2: move it out of the way of the dup2 calls below.
+  if (outFd < 3) outFd = fcntl(outFd, F_DUPFD_CLOEXEC, 3);
   int nullFd = open("/dev/null", O_RDONLY);
-  if (nullFd < 0 || dup2(nullFd, 0) < 0 || dup2(outFd, 1) < 0 || dup2(outFd, 2) < 0) err = errno;
+  if (outFd < 0 || nullFd < 0 || dup2(nullFd, 0) < 0 || dup2(outFd, 1) < 0 || dup2(outFd, 2) < 0) err = errno;
   if (!err && workDir[0] && chdir(workDir) != 0) err = errno;
   if (!err) {
     // Nothing beyond standard input, output and error reaches the program.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -115,6 +116,25 @@ TEST(Child, GivesTheProgramCleanDescriptorsAndSignals) {
   close(57);
   close(fd);
   EXPECT_EQ(lines, (std::vector<std::string>{"closed", "y", "done"}));
+}
+
+TEST(Child, WorksForAParentWithoutStandardDescriptors) {
+  // A program started by a launcher may have 0, 1 and 2 closed: the output
+  // pipe then lands on one of them. Checked in a forked copy of the test.
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(0);
+    close(1);
+    close(2);
+    Child child;
+    bool ok = startScript(child, "echo in; echo err >&2") && waitEnded(child);
+    child.stop();
+    _exit(ok && child.drainLines() == std::vector<std::string>{"in", "err"} ? 0 : 1);
+  }
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(Child, ReportsAFailedStart) {
