@@ -24,7 +24,8 @@ enum Type : int {
 };
 
 // What a packet reports. Speeds are stored in km/h (knots * 1.852),
-// altitudes in metres (feet * 0.3048).
+// altitudes in metres (feet * 0.3048). The strings carry "{}" so that a
+// record written with designated initializers leaves them empty quietly.
 struct Decoded {
   Type type = None;
   std::string source{};     // the packet's source, or the relayed packet's for "}"
@@ -33,8 +34,8 @@ struct Decoded {
   bool hasPosition = false;  // lat, lon and the symbol are valid
   double lat = 0, lon = 0;   // degrees, north and east positive
   char symbolTable = '/', symbolCode = '/';
-  int course = -1;          // degrees, -1 none
-  double speedKmh = -1;     // -1 none
+  int course = -1;          // degrees as sent (0 to 999), -1 none
+  double speedKmh = -1;     // never negative, -1 none
   double altitudeM = -1e9;  // -1e9 none
   // Object or item
   std::string name{};  // never empty for Object and Item
