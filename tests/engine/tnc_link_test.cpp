@@ -14,8 +14,8 @@
 #include "common/translate.h"
 #include "common/util.h"
 #include "engine/core.h"
-#include "net/sockets.h"
 #include "tests/support/alsa_fixture.h"
+#include "tests/support/direwolf_tools.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/loopback_peer.h"
 #include "tests/support/process.h"
@@ -287,33 +287,16 @@ TEST_F(SerialTest, DeviceThatCannotBeOpenedIsTriedEvery10Seconds) {
   EXPECT_EQ(errors, 3);  // at 0, 10 and 20 s
 }
 
-// Audio that Dire Wolf's gen_packets made from TNC2 lines: one run per line
-// (gen_packets keeps a line's end in the information field, so each line
-// goes in a file of its own without one), the samples put one after another
-// behind one header.
+// Audio that Dire Wolf's gen_packets made from TNC2 lines, as the bytes of a
+// WAV file (the header goes in as samples too: a click that decodes to
+// nothing), followed by two seconds of silence.
 std::string packetAudio(const TempDir& dir, const std::vector<std::string>& lines, int rate) {
-  std::string samples;
-  std::string header;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    std::string text = dir.file(format("line%zu.txt", i)), wav = dir.file(format("line%zu.wav", i));
-    EXPECT_TRUE(writeFile(text, lines[i]));
-    CommandResult made = runCommand({"gen_packets", "-r", std::to_string(rate), "-o", wav, text});
-    EXPECT_EQ(made.exitCode, 0) << made.output;
-    std::string bytes;
-    EXPECT_TRUE(readFile(wav, bytes));
-    size_t data = bytes.find("data");
-    if (data == std::string::npos || bytes.size() < data + 8) return std::string();
-    header = bytes.substr(0, data + 8);
-    samples += bytes.substr(data + 8);
-  }
-  // A second of silence between the packets and the end.
-  samples += std::string(static_cast<size_t>(rate) * 2, '\0');
-  auto put32 = [&](size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) header[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-  };
-  put32(4, static_cast<uint32_t>(header.size() - 8 + samples.size()));
-  put32(header.size() - 4, static_cast<uint32_t>(samples.size()));
-  return header + samples;
+  direwolf::AudioFormat audio;
+  audio.sampleRate = rate;
+  std::string error, bytes;
+  EXPECT_TRUE(direwolf::generateAudio(lines, dir.file("heard.wav"), error, audio)) << error;
+  if (!readFile(dir.file("heard.wav"), bytes)) return std::string();
+  return bytes + std::string(static_cast<size_t>(rate) * 4, '\0');
 }
 
 const std::vector<std::string> kHeardLines = {
@@ -346,7 +329,7 @@ void checkHeard(const Core& core) {
 
 TEST(TncLinkDireWolf, ExternalKissTncHearsAndSends) {
   ASSERT_TRUE(haveProgram("direwolf")) << "direwolf missing: scripts/setup installs it";
-  ASSERT_TRUE(haveProgram("gen_packets")) << "gen_packets missing: scripts/setup installs direwolf";
+  ASSERT_EQ(direwolf::missingDirewolfTools(), "") << "missing: scripts/setup installs direwolf";
   setLanguage(0);
   TempDir dir;
   const int rate = 44100;
@@ -354,28 +337,35 @@ TEST(TncLinkDireWolf, ExternalKissTncHearsAndSends) {
   ASSERT_FALSE(audio.empty());
 
   // Dire Wolf reads its audio from a FIFO the test holds open, so it waits
-  // for the packets until the engine is connected. Its KISS port is a free
-  // loopback port of the range the station gives its child programs (Dire
-  // Wolf takes none above 49151, and binds every interface; the port lives
-  // only as long as this test).
-  int kissPort = net::freeLoopbackPort();
-  ASSERT_GT(kissPort, 0);
-  ASSERT_TRUE(writeFile(dir.file("dw.conf"), format("ADEVICE stdin null\nACHANNELS 1\nCHANNEL 0\n"
-                                                    "MYCALL N0CALL\nMODEM 1200\nAGWPORT 0\nKISSPORT %d\n",
-                                                    kissPort)));
+  // for the packets until the engine is connected.
   std::string fifo = dir.file("audio");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   int audioFd = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(audioFd, 0);
+  // Its KISS port: one the system hands out just now, below 49151 (Dire Wolf
+  // takes no higher one). Dire Wolf binds every interface; the port lives
+  // only as long as this test. Should another program take it first, the
+  // next one is tried.
   BackgroundProcess direwolf;
-  ASSERT_TRUE(direwolf.start({"direwolf", "-t", "0", "-c", dir.file("dw.conf"), "-r", std::to_string(rate),
-                              "-n", "1", "-b", "16"},
-                             dir.file("direwolf.out"), fifo));
-  ASSERT_TRUE(direwolf.waitForOutput(format("port %d", kissPort), 20)) << [&] {
-    std::string output;
-    readFile(dir.file("direwolf.out"), output);
-    return "Dire Wolf did not open its port:\n" + output;
-  }();
+  int kissPort = 0;
+  std::string output;
+  for (int attempt = 0; attempt < 5 && kissPort == 0; ++attempt) {
+    int port = 0;
+    for (int i = 0; i < 100 && (port == 0 || port > 49151); ++i) port = closedLoopbackPort();
+    ASSERT_TRUE(writeFile(dir.file("dw.conf"), format("ADEVICE stdin null\nACHANNELS 1\nCHANNEL 0\n"
+                                                      "MYCALL N0CALL\nMODEM 1200\nAGWPORT 0\nKISSPORT %d\n",
+                                                      port)));
+    ASSERT_TRUE(direwolf.start({"direwolf", "-t", "0", "-c", dir.file("dw.conf"), "-r", std::to_string(rate),
+                                "-n", "1", "-b", "16"},
+                               dir.file("direwolf.out"), fifo));
+    std::string ready = format("KISS TCP client application 0 on port %d", port);
+    ASSERT_TRUE(waitReal([&] {
+      readFile(dir.file("direwolf.out"), output);
+      return output.find(ready) != std::string::npos || output.find("Bind failed") != std::string::npos;
+    }, 20)) << "Dire Wolf did not start:\n" << output;
+    if (output.find(ready) != std::string::npos) kissPort = port;
+  }
+  ASSERT_GT(kissPort, 0) << output;
 
   FakeClock clock;
   Core core;
@@ -386,7 +376,6 @@ TEST(TncLinkDireWolf, ExternalKissTncHearsAndSends) {
   core.start();
   ASSERT_TRUE(waitReal([&] { return core.tncClient.state == 2; }, 10, [&] { core.tick(); }));
 
-  // The WAV header goes in as samples too: a click that decodes to nothing.
   size_t written = 0;
   while (written < audio.size()) {
     ssize_t n = write(audioFd, audio.data() + written, audio.size() - written);
@@ -414,7 +403,7 @@ TEST(TncLinkDireWolf, ExternalKissTncHearsAndSends) {
 
 TEST(TncLinkDireWolf, SoundmodemLinkIsItsPseudoTerminal) {
   ASSERT_TRUE(haveProgram("direwolf")) << "direwolf missing: scripts/setup installs it";
-  ASSERT_TRUE(haveProgram("gen_packets")) << "gen_packets missing: scripts/setup installs direwolf";
+  ASSERT_EQ(direwolf::missingDirewolfTools(), "") << "missing: scripts/setup installs direwolf";
   setLanguage(0);
   TempDir dir;
   std::string audio = packetAudio(dir, kHeardLines, 44100);
@@ -432,13 +421,22 @@ TEST(TncLinkDireWolf, SoundmodemLinkIsItsPseudoTerminal) {
                  "\"\n  infile \"" + fifo + "\"\n  format \"raw\"\n}\n";
   ASSERT_TRUE(alsa.install());
 
+  // APRS-IS too, logged in verified: the route messages fall back to.
+  LoopbackListener server;
   FakeClock clock;
   Core core;
   transmitting(core);
   core.config.tnc = 0;
   core.config.audioIn = core.config.audioOut = -1;
+  core.config.isEnable = true;
+  core.config.isHost = "127.0.0.1";
+  core.config.isPort = server.port;
   core.dataDir = dir.path;
   core.start();
+  core.tick();
+  ASSERT_TRUE(server.accept());
+  ASSERT_TRUE(server.send("# logresp N0ME-1 verified, server T2TEST\r\n"));
+  ASSERT_TRUE(waitReal([&] { return core.isVerified; }, 10, [&] { core.tick(); }));
   ASSERT_TRUE(core.modem.child.running()) << core.modem.error;
   EXPECT_EQ(logged(core, tr("Soundmodem Dire Wolf berjalan")), 1);
   EXPECT_EQ(core.rfStatusText(), tr("TNC belum konek"));
@@ -481,6 +479,8 @@ TEST(TncLinkDireWolf, SoundmodemLinkIsItsPseudoTerminal) {
   ASSERT_TRUE(ax25::encode(own, frame));
   ASSERT_TRUE(core.sendFrame(frame));
   EXPECT_EQ(core.rfTx, 1);
+  ASSERT_TRUE(core.transmit(">on the radio", false));
+  EXPECT_EQ(logged(core, "TX-RF N0ME-1>APZSKV,WIDE1-1,WIDE2-1:>on the radio"), 1);
 
   // Dire Wolf ends by itself: the link closes with it and nothing looks alive.
   ASSERT_EQ(kill(core.modem.child.process, SIGKILL), 0);
@@ -489,6 +489,10 @@ TEST(TncLinkDireWolf, SoundmodemLinkIsItsPseudoTerminal) {
   EXPECT_EQ(core.rfStatusText(), tr("Soundmodem berhenti"));
   EXPECT_FALSE(core.rfLinkUp());
   EXPECT_FALSE(core.sendFrame(frame));
+  // An own packet now goes to APRS-IS instead.
+  ASSERT_TRUE(core.transmit(">radio gone", false));
+  EXPECT_EQ(logged(core, "TX-IS N0ME-1>APZSKV,TCPIP*:>radio gone"), 1);
+  EXPECT_EQ(core.rfTx, 2);
   // And it is not reopened while Dire Wolf stays down.
   clock.advance(10);
   for (int i = 0; i < 10; ++i) core.tick();
