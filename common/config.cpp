@@ -223,17 +223,13 @@ void jsonGet(const Json& object, const char* key, std::map<std::string, uint32_t
 
 // [SECTION] Writing
 
-void jsonSet(Json& object, const char* key, bool value, IntRange = {}) { object[key] = value; }
-void jsonSet(Json& object, const char* key, int value, IntRange = {}) { object[key] = value; }
-void jsonSet(Json& object, const char* key, double value, IntRange = {}) { object[key] = value; }
-void jsonSet(Json& object, const char* key, float value, IntRange = {}) {
-  object[key] = static_cast<double>(value);
-}
-void jsonSet(Json& object, const char* key, const std::string& value, IntRange = {}) { object[key] = value; }
-void jsonSet(Json& object, const char* key, const std::vector<std::string>& value, IntRange = {}) {
-  object[key] = value;
-}
-void jsonSet(Json& object, const char* key, const std::map<std::string, uint32_t>& value, IntRange = {}) {
+void jsonSet(Json& object, const char* key, bool value) { object[key] = value; }
+void jsonSet(Json& object, const char* key, int value) { object[key] = value; }
+void jsonSet(Json& object, const char* key, double value) { object[key] = value; }
+void jsonSet(Json& object, const char* key, float value) { object[key] = static_cast<double>(value); }
+void jsonSet(Json& object, const char* key, const std::string& value) { object[key] = value; }
+void jsonSet(Json& object, const char* key, const std::vector<std::string>& value) { object[key] = value; }
+void jsonSet(Json& object, const char* key, const std::map<std::string, uint32_t>& value) {
   Json colors = Json::object();
   for (const auto& [layer, color] : value) colors[layer] = color;
   object[key] = std::move(colors);
