@@ -483,8 +483,11 @@ TEST(TncLinkDireWolf, SoundmodemLinkIsItsPseudoTerminal) {
   EXPECT_EQ(logged(core, "TX-RF N0ME-1>APZSKV,WIDE1-1,WIDE2-1:>on the radio"), 1);
 
   // Dire Wolf ends by itself: the link closes with it and nothing looks alive.
+  // The link closes either when a read finds the terminal gone or when the
+  // tick sees that Dire Wolf ended, whichever comes first.
   ASSERT_EQ(kill(core.modem.child.process, SIGKILL), 0);
-  ASSERT_TRUE(waitReal([&] { return core.serial.handle < 0; }, 10, [&] { core.tick(); }));
+  ASSERT_TRUE(waitReal([&] { return core.serial.handle < 0 && !core.modem.child.running(); }, 10,
+                       [&] { core.tick(); }));
   EXPECT_EQ(logged(core, tr("TNC terputus")), 1);
   EXPECT_EQ(core.rfStatusText(), tr("Soundmodem berhenti"));
   EXPECT_FALSE(core.rfLinkUp());
