@@ -4,12 +4,12 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "common/translate.h"
+#include "net/sockets.h"
 
 namespace {
 
@@ -48,12 +48,6 @@ bool configure(int fd, int baud) {
   return tcsetattr(fd, TCSANOW, &settings) == 0;
 }
 
-int64_t monotonicMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 enum class Sent { all, waiting, failed };
 
 // Writes the queued rest until it is gone or deadlineMs has passed.
@@ -70,7 +64,7 @@ Sent sendRest(SerialPort& port, int64_t deadlineMs) {
       port.restOffset = 0;
       return Sent::failed;
     }
-    int64_t left = deadlineMs - monotonicMs();
+    int64_t left = deadlineMs - net::monotonicMs();
     if (left <= 0) return Sent::waiting;
     pollfd wait{port.handle, POLLOUT, 0};
     ::poll(&wait, 1, static_cast<int>(left));
@@ -124,7 +118,7 @@ bool SerialPort::read(std::string& out) {
 
 bool SerialPort::write(const std::string& bytes) {
   if (handle < 0) return false;
-  int64_t deadline = monotonicMs() + kSerialWriteWaitMs;
+  int64_t deadline = net::monotonicMs() + kSerialWriteWaitMs;
   if (sendRest(*this, deadline) != Sent::all) return false;
   if (bytes.empty()) return true;
   rest = bytes;

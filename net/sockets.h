@@ -1,8 +1,10 @@
 // Socket functions shared by the TCP client, the TCP server and the child
 // program controllers: process-wide start-up, one non-blocking pump pass and
-// a free loopback port for a child program to listen on.
+// a free loopback port for a child program to listen on; also the monotonic
+// clock of the transports' time bounds.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace net {
@@ -37,5 +39,10 @@ int freeLoopbackPort();
 
 // Closes a socket descriptor (EINTR is not retried: the descriptor is gone).
 void closeSocket(int socket);
+
+// Milliseconds of the system's monotonic clock, for the connect and serial
+// write bounds. Not nowSeconds(): a test's frozen clock must not stretch
+// these waits for ever, and the connect thread may outlive a test's clock.
+int64_t monotonicMs();
 
 }  // namespace net

@@ -3,7 +3,6 @@
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <time.h>
 
 #include <cerrno>
 #include <system_error>
@@ -14,14 +13,6 @@
 namespace net {
 
 namespace {
-
-// The connect thread keeps its own time: the clock override of the tests
-// belongs to the main thread and may be gone before the thread ends.
-int64_t monotonicMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 // One non-blocking connect to address, waiting until deadlineMs. Returns
 // the connected socket, or kInvalidSocket with the reason in error.
