@@ -34,9 +34,9 @@ bool readable(int fd, int timeoutMs) {
 
 }  // namespace
 
-Listener::Listener(int backlog) {
+Listener::Listener(int backlog, int atPort) {
   fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address = loopback(0);
+  sockaddr_in address = loopback(atPort);
   if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd, backlog) == 0)
     port = boundPort(fd);
 }
@@ -121,14 +121,4 @@ std::string localAddress(int fd) {
   char text[64] = "";
   inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
   return std::string(text) + ":" + std::to_string(ntohs(address.sin_port));
-}
-
-bool waitUntil(const std::function<bool()>& done, const std::function<void()>& step) {
-  double deadline = nowSeconds() + 10;
-  while (!done()) {
-    if (nowSeconds() > deadline) return false;
-    if (step) step();
-    sleepMs(1);
-  }
-  return true;
 }

@@ -1,12 +1,12 @@
 // Plain-socket peers on 127.0.0.1 for the transport tests.
 #pragma once
 
-#include <functional>
 #include <string>
 
-// A listening socket on 127.0.0.1 at a port the system picked.
+// A listening socket on 127.0.0.1 at port, or at one the system picks (0);
+// port is 0 when the socket could not listen there.
 struct Listener {
-  explicit Listener(int backlog = 8);
+  explicit Listener(int backlog = 8, int atPort = 0);
   ~Listener();
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
@@ -40,6 +40,3 @@ bool seesClose(int fd);
 bool peerHasClosed(int fd);
 // The local address and port of a socket as "a.b.c.d:port".
 std::string localAddress(int fd);
-// Calls step until done() holds, at most 10 s (a fault bound, not a timing
-// assumption); true when done() came to hold.
-bool waitUntil(const std::function<bool()>& done, const std::function<void()>& step = {});

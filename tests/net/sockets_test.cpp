@@ -1,28 +1,16 @@
 #include "net/sockets.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
 #include <vector>
 
+#include "tests/net/loopback.h"
 #include "tests/support/private_network.h"
 
 namespace {
-
-// Listens on 127.0.0.1:port; -1 when the port cannot be had.
-int holdPort(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd, 1) == 0) return fd;
-  close(fd);
-  return -1;
-}
 
 // The port cursor is process-wide, and other programs on this machine may
 // hold ports of the range: each case runs in a child of its own (a fresh
@@ -48,17 +36,15 @@ TEST(FreeLoopbackPort, WalksTheRangeAndWrapsAround) {
 
 TEST(FreeLoopbackPort, SkipsPortsInUseAndFallsBackWhenNoneIsFree) {
   expectInPrivateNetwork([] {
-    std::vector<int> held;
+    std::vector<std::unique_ptr<Listener>> held;
     for (int port = net::kFirstLoopbackPort; port <= net::kLastLoopbackPort; ++port)
-      if (port != 18150) held.push_back(holdPort(port));
+      if (port != 18150) held.push_back(std::make_unique<Listener>(1, port));
     std::string failure;
     int got = net::freeLoopbackPort();
     if (got != 18150) failure += "the one free port: " + std::to_string(got) + ". ";
-    int held18150 = holdPort(18150);
+    held.push_back(std::make_unique<Listener>(1, 18150));
     got = net::freeLoopbackPort();
     if (got != net::kFirstLoopbackPort) failure += "none free: " + std::to_string(got) + ". ";
-    close(held18150);
-    for (int fd : held) close(fd);
     return failure;
   });
 }

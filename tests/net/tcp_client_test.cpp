@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "common/translate.h"
 #include "tests/net/loopback.h"
+#include "tests/support/fake_clock.h"
 
 namespace {
 
@@ -17,7 +19,7 @@ using net::TcpClient;
 
 // Polls until the client leaves state 1 (and, when connected, has sent its queue).
 int settle(TcpClient& client) {
-  waitUntil([&] { return client.state != 1; }, [&] { client.poll(); });
+  waitReal([&] { return client.state != 1; }, 10, [&] { client.poll(); });
   return client.state;
 }
 
@@ -32,14 +34,14 @@ TEST(TcpClient, ExchangesBytesAndKeepsTheLastOnesWhenThePeerCloses) {
   ASSERT_GE(peer, 0);
 
   client.send("hello server");
-  ASSERT_TRUE(waitUntil([&] { return client.tx.empty(); }, [&] { client.poll(); }));
+  ASSERT_TRUE(waitReal([&] { return client.tx.empty(); }, 10, [&] { client.poll(); }));
   EXPECT_EQ(receive(peer, 12), "hello server");
 
   // Once the last bytes and the close have both arrived, the one poll that
   // sees the close still hands the bytes over.
   ASSERT_TRUE(sendAll(peer, "last words"));
   close(peer);
-  ASSERT_TRUE(waitUntil([&] { return peerHasClosed(client.socket); }));
+  ASSERT_TRUE(waitReal([&] { return peerHasClosed(client.socket); }));
   EXPECT_EQ(client.poll(), 0);
   EXPECT_EQ(client.rx, "last words");
   EXPECT_EQ(client.error, tr("koneksi terputus"));
@@ -131,7 +133,7 @@ TEST(TcpClient, AConnectLetGoOfFinishesUnseenAndClosesItsSocket) {
 
   // The first thread connected all the same; its socket is closed with the
   // last reference to its record, and the client never notices.
-  ASSERT_TRUE(waitUntil([&] { return abandoned->done.load() == 1; }));
+  ASSERT_TRUE(waitReal([&] { return abandoned->done.load() == 1; }));
   ASSERT_NE(abandoned->socket, net::kInvalidSocket);
   int firstPeer = first.accept();
   ASSERT_GE(firstPeer, 0);
@@ -154,7 +156,7 @@ TEST(TcpClient, CloseWhileConnectingLeavesTheClientIdle) {
   EXPECT_EQ(client.state, 0);
   EXPECT_EQ(client.pending, nullptr);
   EXPECT_EQ(client.poll(), 0);
-  EXPECT_TRUE(waitUntil([&] { return abandoned->done.load() == 1; }));
+  EXPECT_TRUE(waitReal([&] { return abandoned->done.load() == 1; }));
 }
 
 TEST(TcpClient, ReceivesManySmallWritesAndOneLargeBurst) {
@@ -171,20 +173,28 @@ TEST(TcpClient, ReceivesManySmallWritesAndOneLargeBurst) {
     ASSERT_TRUE(sendAll(peer, line));
     expected += line;
   }
+  // The burst goes out as fast as the socket takes it, between polls, so
+  // that no socket buffer size decides whether the test can go on.
   std::string burst(1 << 20, '\0');
   for (size_t i = 0; i < burst.size(); ++i) burst[i] = static_cast<char>(i * 7 + i / 4096);
-  ASSERT_TRUE(sendAll(peer, burst));
   expected += burst;
+  size_t burstSent = 0;
 
   std::string got;
   size_t mostInOnePoll = 0;
-  waitUntil([&] { return got.size() >= expected.size() || client.state == 0; },
-            [&] {
-              client.poll();
-              mostInOnePoll = std::max(mostInOnePoll, client.rx.size());
-              got += client.rx;
-              client.rx.clear();
-            });
+  waitReal([&] { return got.size() >= expected.size() || client.state == 0; }, 10,
+           [&] {
+             while (burstSent < burst.size()) {
+               ssize_t n = send(peer, burst.data() + burstSent, burst.size() - burstSent,
+                                MSG_DONTWAIT | MSG_NOSIGNAL);
+               if (n <= 0) break;
+               burstSent += static_cast<size_t>(n);
+             }
+             client.poll();
+             mostInOnePoll = std::max(mostInOnePoll, client.rx.size());
+             got += client.rx;
+             client.rx.clear();
+           });
   EXPECT_EQ(client.state, 2);
   EXPECT_TRUE(got == expected) << got.size() << " of " << expected.size();
   EXPECT_LE(mostInOnePoll, net::kPumpReceives * net::kPumpChunk);
@@ -215,11 +225,11 @@ TEST(TcpClient, SendQueuesOnlyWhileConnectedAndBelowTheLimit) {
   ASSERT_GE(peer, 0);
   std::string expected = client.tx;
   std::string got;
-  waitUntil([&] { return got.size() >= expected.size(); },
-            [&] {
-              client.poll();
-              got += receiveAvailable(peer);
-            });
+  waitReal([&] { return got.size() >= expected.size(); }, 10,
+           [&] {
+             client.poll();
+             got += receiveAvailable(peer);
+           });
   EXPECT_TRUE(got == expected) << got.size();
   close(peer);
 }

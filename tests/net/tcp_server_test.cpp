@@ -7,6 +7,7 @@
 
 #include "common/translate.h"
 #include "tests/net/loopback.h"
+#include "tests/support/fake_clock.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ void pollOnce(TcpServer& server) {
 }
 
 bool pollUntilClients(TcpServer& server, size_t count) {
-  return waitUntil([&] { return server.clients.size() == count; }, [&] { pollOnce(server); });
+  return waitReal([&] { return server.clients.size() == count; }, 10, [&] { pollOnce(server); });
 }
 
 TEST(TcpServer, AcceptsClientsAndMovesTheirBytes) {
@@ -48,20 +49,20 @@ TEST(TcpServer, AcceptsClientsAndMovesTheirBytes) {
   EXPECT_EQ(client.peer, "127.0.0.1");
 
   ASSERT_TRUE(sendAll(peer, "ping"));
-  ASSERT_TRUE(waitUntil([&] { return client.rx == "ping"; }, [&] { pollOnce(server); }));
+  ASSERT_TRUE(waitReal([&] { return client.rx == "ping"; }, 10, [&] { pollOnce(server); }));
   std::string reply(1 << 20, '\0');
   for (size_t i = 0; i < reply.size(); ++i) reply[i] = static_cast<char>(i % 253);
   std::string got;
   size_t queued = 0;
-  waitUntil([&] { return got.size() >= reply.size(); },
-            [&] {
-              if (queued < reply.size() && client.tx.size() < 65536) {
-                server.send(client, reply.substr(queued, 65536));
-                queued += 65536;
-              }
-              pollOnce(server);
-              got += receiveAvailable(peer);
-            });
+  waitReal([&] { return got.size() >= reply.size(); }, 10,
+           [&] {
+             if (queued < reply.size() && client.tx.size() < 65536) {
+               server.send(client, reply.substr(queued, 65536));
+               queued += 65536;
+             }
+             pollOnce(server);
+             got += receiveAvailable(peer);
+           });
   EXPECT_TRUE(got == reply) << got.size();
 
   close(peer);
@@ -80,7 +81,7 @@ TEST(TcpServer, TakesSixteenClientsAndClosesTheSeventeenth) {
   }
   int extra = connectTo(port);
   ASSERT_GE(extra, 0);
-  EXPECT_TRUE(waitUntil([&] { return peerHasClosed(extra); }, [&] { pollOnce(server); }));
+  EXPECT_TRUE(waitReal([&] { return peerHasClosed(extra); }, 10, [&] { pollOnce(server); }));
   close(extra);
   EXPECT_EQ(server.clients.size(), 16u);
   EXPECT_EQ(server.nextId, 17);  // the one closed at once took no id
