@@ -62,11 +62,21 @@ void TcpServer::poll() {
     client->peer = peer;
     clients.push_back(std::move(client));
   }
-  for (auto& client : clients)
-    if (!client->dead && !pump(client->socket, client->rx, client->tx)) client->dead = true;
-  std::erase_if(clients, [](const std::unique_ptr<Client>& client) {
-    if (client->dead) closeSocket(client->socket);
-    return client->dead;
+  // A client that closed right after sending keeps its place, dead, until the
+  // next poll, so that its owner still takes the bytes it sent last.
+  std::vector<const Client*> closedWithBytes;
+  for (auto& client : clients) {
+    if (client->dead) continue;
+    size_t before = client->rx.size();
+    if (pump(client->socket, client->rx, client->tx)) continue;
+    client->dead = true;
+    if (client->rx.size() > before) closedWithBytes.push_back(client.get());
+  }
+  std::erase_if(clients, [&](const std::unique_ptr<Client>& client) {
+    if (!client->dead || std::count(closedWithBytes.begin(), closedWithBytes.end(), client.get()))
+      return false;
+    closeSocket(client->socket);
+    return true;
   });
 }
 

@@ -34,6 +34,8 @@ struct TcpServer {
   // on 127.0.0.1 otherwise. False with error set when the port cannot be used.
   bool listen(int port, bool allowLan);
   // Accepts waiting connections, pumps every live client, removes dead ones.
+  // A client whose last receive brought bytes before the close stays in the
+  // list, dead, until the next poll, so its owner can take them.
   // Client pointers stay valid until the next poll or stop.
   void poll();
   // Queues bytes for client, or marks it dead when more than 262144 bytes
