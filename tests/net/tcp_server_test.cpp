@@ -27,7 +27,8 @@ int listenSomewhere(TcpServer& server, bool allowLan = false) {
   return 0;
 }
 
-// One poll; a client found dead is never left in the list for the owner.
+// One poll; in the tests that use it no client closes right after sending,
+// so a client found dead is never left in the list for the owner.
 void pollOnce(TcpServer& server) {
   server.poll();
   for (const auto& client : server.clients) EXPECT_FALSE(client->dead);
@@ -95,6 +96,33 @@ TEST(TcpServer, TakesSixteenClientsAndClosesTheSeventeenth) {
   EXPECT_EQ(server.clients[3]->id, 5);  // order of acceptance kept
   for (size_t i = 0; i < peers.size(); ++i)
     if (i != 3) close(peers[i]);
+}
+
+TEST(TcpServer, AClientThatSendsAndClosesKeepsItsBytesForOnePoll) {
+  TcpServer server;
+  int port = listenSomewhere(server);
+  ASSERT_NE(port, 0) << server.error;
+  int quiet = connectTo(port), talker = connectTo(port);
+  ASSERT_TRUE(pollUntilClients(server, 2));
+  TcpServer::Client* quietClient = server.clients[0].get();
+  TcpServer::Client* talkerClient = server.clients[1].get();
+
+  // Both closes (and the last bytes before one of them) have arrived when
+  // the poll runs.
+  ASSERT_TRUE(sendAll(talker, "last frame"));
+  close(talker);
+  close(quiet);
+  ASSERT_TRUE(
+      waitReal([&] { return peerHasClosed(quietClient->socket) && peerHasClosed(talkerClient->socket); }));
+  server.poll();
+  // The silent one is gone at once; the other stays, dead, for its owner to
+  // take its bytes, and goes with the next poll.
+  ASSERT_EQ(server.clients.size(), 1u);
+  EXPECT_EQ(server.clients[0].get(), talkerClient);
+  EXPECT_TRUE(talkerClient->dead);
+  EXPECT_EQ(talkerClient->rx, "last frame");
+  server.poll();
+  EXPECT_TRUE(server.clients.empty());
 }
 
 TEST(TcpServer, IdsGoOnAcrossRestarts) {
