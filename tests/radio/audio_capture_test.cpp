@@ -78,14 +78,7 @@ TEST_F(Capture, ToneShowsInItsBin) {
 TEST_F(Capture, DefaultDeviceForNegativeIds) {
   // A WAV file with a full-scale 2200 Hz tone on the default device.
   std::string data = tone(2200, 11025, 1.0, 32767);
-  auto le = [](uint32_t v, int bytes) {
-    std::string out;
-    for (int i = 0; i < bytes; i++) out += static_cast<char>((v >> (8 * i)) & 0xff);
-    return out;
-  };
-  std::string wav = "RIFF" + le(36 + data.size(), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) +
-                    le(11025, 4) + le(22050, 4) + le(2, 2) + le(16, 2) + "data" + le(data.size(), 4) + data;
-  ASSERT_TRUE(writeFile(alsa.dir.file("tone.wav"), wav));
+  ASSERT_TRUE(writeFile(alsa.dir.file("tone.wav"), pcmWav(data, 11025, 16)));
   ASSERT_TRUE(alsa.addCaptureWav("default", alsa.dir.file("tone.wav")));
   ASSERT_TRUE(alsa.install());
   Spectrum spectrum;

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdint>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -41,28 +40,6 @@ AudioDeviceScan fixtureDevices() {
   scan.inputs = {{"modem_rx", "test capture"}};
   scan.outputs = {{"modem_tx", "test output"}};
   return scan;
-}
-
-// Raw mono 16-bit samples at rate as a WAV file (the output device writes
-// raw samples: Dire Wolf ends without closing the device, which leaves the
-// lengths of a WAV header at 0).
-std::string wavFile(const std::string& samples, uint32_t rate) {
-  auto le = [](std::string& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i) & 0xFF);
-  };
-  std::string wav = "RIFF";
-  le(wav, static_cast<uint32_t>(36 + samples.size()), 4);
-  wav += "WAVEfmt ";
-  le(wav, 16, 4);
-  le(wav, 1, 2);  // PCM
-  le(wav, 1, 2);  // mono
-  le(wav, rate, 4);
-  le(wav, rate * 2, 4);
-  le(wav, 2, 2);
-  le(wav, 16, 2);
-  wav += "data";
-  le(wav, static_cast<uint32_t>(samples.size()), 4);
-  return wav + samples;
 }
 
 // Inodes of the sockets process pid holds.
@@ -99,7 +76,10 @@ struct RealDirewolf : testing::Test {
     std::string error;
     ASSERT_TRUE(direwolf::generateAudio(kHeard, dir.file("heard.wav"), error)) << error;
     ASSERT_TRUE(alsa.addCaptureWav("modem_rx", dir.file("heard.wav")));
-    alsa.addOutput("modem_tx", dir.file("sent.raw"));  // Dire Wolf plays 44100 Hz mono S16_LE
+    // Dire Wolf plays 44100 Hz mono S16_LE. Raw bytes, not a WAV file: Dire
+    // Wolf ends without closing the device, which would leave the lengths of
+    // a WAV header at 0.
+    alsa.addOutput("modem_tx", dir.file("sent.raw"));
     ASSERT_TRUE(alsa.install());
     setAudioDeviceScanner(&fixtureDevices);
 
@@ -213,7 +193,7 @@ TEST_F(RealDirewolf, FrameWrittenToThePseudoTerminalIsTransmitted) {
       [&] {
         std::string samples;
         if (!readFile(dir.file("sent.raw"), samples) || samples.empty()) return false;
-        if (!writeFile(dir.file("sent.wav"), wavFile(samples, kRate))) return false;
+        if (!writeFile(dir.file("sent.wav"), pcmWav(samples, kRate, 16))) return false;
         return direwolf::decodeAudio(dir.file("sent.wav"), sent, error) && !sent.empty();
       },
       20,

@@ -14,16 +14,7 @@
 namespace {
 
 // A WAV file of 8-bit samples as the sound synthesis makes them.
-std::string wavOf(const std::string& samples) {
-  auto le = [](uint32_t v, int bytes) {
-    std::string out;
-    for (int i = 0; i < bytes; i++) out += static_cast<char>((v >> (8 * i)) & 0xff);
-    return out;
-  };
-  uint32_t n = static_cast<uint32_t>(samples.size());
-  return "RIFF" + le(36 + n, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(22050, 4) + le(22050, 4) +
-         le(1, 2) + le(8, 2) + "data" + le(n, 4) + samples;
-}
+std::string wavOf(const std::string& samples) { return pcmWav(samples, SoundPlayer::sampleRate, 8); }
 
 // A square wave of note hz, starting low, as the jingles are built.
 std::string square(int hz, int count) {

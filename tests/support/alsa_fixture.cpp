@@ -35,7 +35,21 @@ std::string quoted(const std::string& text) {
   return out + "\"";
 }
 
+std::string littleBytes(uint32_t value, int count) {
+  std::string out;
+  for (int i = 0; i < count; i++) out += static_cast<char>((value >> (8 * i)) & 0xff);
+  return out;
+}
+
 }  // namespace
+
+std::string pcmWav(const std::string& samples, int rate, int bits, int channels) {
+  uint32_t block = static_cast<uint32_t>(channels * bits / 8), size = static_cast<uint32_t>(samples.size());
+  return "RIFF" + littleBytes(36 + size, 4) + "WAVEfmt " + littleBytes(16, 4) + littleBytes(1, 2) +
+         littleBytes(static_cast<uint32_t>(channels), 2) + littleBytes(static_cast<uint32_t>(rate), 4) +
+         littleBytes(static_cast<uint32_t>(rate) * block, 4) + littleBytes(block, 2) +
+         littleBytes(static_cast<uint32_t>(bits), 2) + "data" + littleBytes(size, 4) + samples;
+}
 
 AlsaFixture::~AlsaFixture() {
   if (!installed) return;

@@ -27,6 +27,11 @@
 
 #include "tests/support/temp_dir.h"
 
+// A PCM WAV file holding samples (raw little-endian frames) of channels
+// channels of bits bits at rate: for addCaptureWav, for sounds to play, and
+// for what an output device recorded.
+std::string pcmWav(const std::string& samples, int rate, int bits, int channels = 1);
+
 struct AlsaFixture {
   AlsaFixture() = default;
   ~AlsaFixture();
