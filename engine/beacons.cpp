@@ -1,4 +1,37 @@
-// Beacons: the station's own position report on RF and to APRS-IS.
+// Beacons: the station's own position report on RF and to APRS-IS. The
+// automatic beacon timer lives in tick; the top bar's button calls beacon
+// directly.
+#include "common/translate.h"
 #include "engine/core.h"
 
-bool Core::beacon(bool, bool) { return false; }
+bool Core::beacon(bool rf, bool is) {
+  if (!callsignSet()) {
+    log(Error, tr("Isi callsign dulu sebelum beacon"));
+    return false;
+  }
+  // A digipeater-only station announces that it takes no messages. The
+  // settings file keeps the symbol at two characters.
+  char table = config.symbol.size() == 2 ? config.symbol[0] : '/';
+  char code = config.symbol.size() == 2 ? config.symbol[1] : '[';
+  std::string info = aprs::formatPosition(config.lat, config.lon, table, code, config.comment, config.mode != 1);
+
+  bool rfSent = false;
+  if (rf) {
+    rfSent = sendRf(ownPacket(info), "BEACON-RF", TxRf);
+    if (rfSent) {
+      packetEvents.push_back(PacketEvent{3, config.stationId(), {}, 0});
+      while (packetEvents.size() > maxPacketEvents) packetEvents.pop_front();
+    }
+  }
+  bool isSent = false;
+  if (is) {
+    std::string line = config.stationId() + ">APZSKV,TCPIP*:" + info;
+    isSent = sendIs(line);
+    if (isSent) log(TxIs, "BEACON-IS " + line);
+  }
+  if (!rfSent && !isSent) {
+    log(Error, tr("Beacon tidak terkirim (cek TX aktif, TNC, atau login APRS-IS)"));
+    return false;
+  }
+  return true;
+}

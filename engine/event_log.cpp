@@ -1,5 +1,9 @@
 // The event log, the engine console, the CAT trace file and the polling of
 // the CAT controller (with the soundmodem's CAT push-to-talk restart).
+//
+// The log and the console drop their oldest lines beyond their bounds. The
+// trace file "cat-trace.log" in the data folder starts afresh with the first
+// write after each stop and stops growing once 20 MiB were written since.
 #include "common/util.h"
 #include "engine/core.h"
 
@@ -34,11 +38,11 @@ void Core::pollRig() {
   rig.tick();
   if (!rig.error.empty() && rig.error != previous) log(Error, "CAT: " + rig.error);
 
-  std::vector<std::string> messages;
-  messages.swap(rig.messages);
-  for (const std::string& message : messages) {
-    log(Info, "CAT: " + message);
-    if (config.rigTrace) appendCatTrace("=== APRS Skelvo: " + message + "\n");
+  std::vector<std::string> notes;
+  notes.swap(rig.messages);
+  for (const std::string& note : notes) {
+    log(Info, "CAT: " + note);
+    if (config.rigTrace) appendCatTrace("=== APRS Skelvo: " + note + "\n");
   }
 
   std::string trace;
@@ -51,11 +55,14 @@ void Core::pollRig() {
   if (!trace.empty()) appendCatTrace(trace);
 
   // Once rigctld answers, the soundmodem started without CAT push-to-talk is
-  // restarted with it. The restart waits for the old Dire Wolf to end, so it
-  // is tried once per engine start (or soundmodem button press), not again on
-  // every tick when it fails.
-  if (config.tnc == 0 && config.pttType == 4 && config.txEnable && !modemStoppedByUser && !modemWithCat &&
-      !catUpgradeTried && rig.responsive()) {
+  // restarted with it. One try per rise of responsive: the restart waits for
+  // the old Dire Wolf to end, and a failed one would otherwise be tried (and
+  // logged) again on every tick. start and the soundmodem button allow a new
+  // try as well.
+  if (!rig.responsive()) {
+    catUpgradeTried = false;
+  } else if (config.tnc == 0 && config.pttType == 4 && config.txEnable && !modemStoppedByUser &&
+             !modemWithCat && !catUpgradeTried) {
     catUpgradeTried = true;
     startSoundmodem(true);
   }

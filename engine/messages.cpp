@@ -1,11 +1,43 @@
-// Own packets, transmission on RF or to APRS-IS, and the message store.
+// Own packets, transmission on RF or to APRS-IS, and the message store:
+// sending numbered messages, receiving messages, acknowledgements,
+// rejections and bulletins. The retries of unacknowledged messages run in
+// the once-a-second step of tick.
 #include "aprs/ax25.h"
+#include "common/translate.h"
 #include "common/util.h"
 #include "engine/core.h"
 
 namespace {
 
-constexpr size_t kMaxPath = 8;
+constexpr size_t kMaxPath = 8;        // entries of an own packet's path
+constexpr size_t kMaxPeer = 9;        // characters of a message addressee
+constexpr size_t kMaxText = 67;       // bytes of message text
+constexpr int32_t kMaxMsgId = 99999;  // message numbers run 1 to this, then 1 again
+constexpr double kFirstRetry = 30;    // s after the first send
+constexpr double kMsgHold = 300;      // s a received message counts as a repeat
+constexpr int64_t kRfPeerWindow = 3600;  // s a peer heard on RF is messaged on RF first
+
+// The longest prefix of at most max bytes that does not end inside a UTF-8
+// sequence, so that the stored text is the text that was sent.
+std::string utf8Cut(const std::string& text, size_t max) {
+  if (text.size() <= max) return text;
+  size_t cut = max;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80 && max - cut < 3) --cut;
+  if ((static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) cut = max;  // no sequence start near: bytes
+  return text.substr(0, cut);
+}
+
+// A message number that may be acknowledged: 1 to 5 letters or digits. An
+// acknowledgement carries the number back; anything else in it could turn
+// the reply into something other than an acknowledgement.
+bool ackableNumber(const std::string& number) {
+  if (number.empty() || number.size() > 5) return false;
+  for (char c : number) {
+    bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (!alnum) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -39,14 +71,93 @@ bool Core::transmit(const std::string& info, bool preferIs) {
   auto viaRf = [&] {
     if (!sendRf(ownPacket(info), "TX-RF", TxRf)) return false;
     packetEvents.push_back(PacketEvent{3, config.stationId(), {}, 0});
+    while (packetEvents.size() > maxPacketEvents) packetEvents.pop_front();
     return true;
   };
   return preferIs ? (viaIs() || viaRf()) : (viaRf() || viaIs());
 }
 
-void Core::onMessage(const aprs::Decoded&, Origin) {}
+bool Core::sendMessage(const std::string& peer, const std::string& text) {
+  std::string p = toUpper(trim(peer));
+  std::string t = trim(text);
+  if (config.mode == 1 || p.empty() || p.size() > kMaxPeer || t.empty()) return false;
 
-bool Core::sendMessage(const std::string&, const std::string&) { return false; }
+  Message entry;
+  entry.time = wallSeconds();
+  entry.peer = p;
+  entry.text = utf8Cut(t, kMaxText);
+  entry.msgId = std::to_string(nextMsgId);
+  entry.outgoing = true;
+
+  auto store = [&] {
+    messages.push_back(std::move(entry));
+    while (messages.size() > maxMessages) messages.pop_front();
+  };
+
+  auto known = stations.find(p);
+  if (known != stations.end() && known->second.demo) {
+    // The demo's stations answer at once and never on the air.
+    entry.msgId.clear();
+    entry.acked = true;
+    store();
+    return true;
+  }
+
+  bool preferIs = true;
+  if (known != stations.end() && known->second.lastHeardRf != 0 &&
+      entry.time - known->second.lastHeardRf < kRfPeerWindow)
+    preferIs = false;
+  entry.viaIs = preferIs;
+
+  // The first copy carries the same text as every retry.
+  if (!transmit(aprs::formatMessage(p, entry.text, entry.msgId), preferIs)) {
+    log(Error, tr("Pesan tidak terkirim: aktifkan TX + TNC, atau login APRS-IS dengan passcode"));
+    return false;
+  }
+  nextMsgId = nextMsgId % kMaxMsgId + 1;
+  entry.sends = 1;
+  entry.nextRetry = nowSeconds() + kFirstRetry;
+  store();
+  return true;
+}
+
+void Core::onMessage(const aprs::Decoded& decoded, Origin origin) {
+  const std::string own = config.stationId();
+  const std::string& sender = decoded.source;
+  const std::string& addressee = decoded.addressee;
+  bool toMe = addressee == own;
+  bool bulletin = !toMe && addressee.compare(0, 3, "BLN") == 0;
+  if (!toMe && !bulletin) return;
+
+  if (decoded.ack || decoded.rej) {
+    for (Message& m : messages) {
+      if (m.outgoing && !m.acked && m.peer == sender && m.msgId == decoded.msgNo) {
+        m.acked = decoded.ack;
+        m.failed = decoded.rej;
+      }
+    }
+    return;
+  }
+
+  if (config.mode == 1) return;
+
+  // Every copy is acknowledged, repeats included: the sender retries until
+  // one acknowledgement reaches it.
+  if (toMe && origin != Demo && ackableNumber(decoded.msgNo))
+    transmit(aprs::formatAck(sender, decoded.msgNo), origin == Is);
+
+  if (seenRecently(msgSeen, sender + "|" + addressee + "|" + decoded.msgNo + "|" + decoded.text, kMsgHold))
+    return;
+
+  Message entry;
+  entry.time = wallSeconds();
+  entry.peer = bulletin ? "BULETIN" : sender;
+  entry.text = bulletin ? sender + ": " + decoded.text : decoded.text;
+  entry.viaIs = origin == Is;
+  messages.push_back(std::move(entry));
+  while (messages.size() > maxMessages) messages.pop_front();
+  unread += 1;
+}
 
 void Core::deleteConversation(const std::string& call) {
   std::erase_if(messages, [&](const Message& m) { return call.empty() || m.peer == call; });
