@@ -13,7 +13,8 @@ bool Core::beacon(bool rf, bool is) {
   // settings file keeps the symbol at two characters.
   char table = config.symbol.size() == 2 ? config.symbol[0] : '/';
   char code = config.symbol.size() == 2 ? config.symbol[1] : '[';
-  std::string info = aprs::formatPosition(config.lat, config.lon, table, code, config.comment, config.mode != 1);
+  std::string info =
+      aprs::formatPosition(config.lat, config.lon, table, code, config.comment, config.mode != 1);
 
   bool rfSent = false;
   if (rf) {

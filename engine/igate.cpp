@@ -48,7 +48,8 @@ bool plainAddresses(const Packet& packet) {
 std::string untilLineEnd(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
 
 // The record of a station ever heard on RF, or nullptr.
-const Core::Station* heardOnRf(const std::map<std::string, Core::Station>& stations, const std::string& call) {
+const Core::Station* heardOnRf(const std::map<std::string, Core::Station>& stations,
+                               const std::string& call) {
   auto it = stations.find(call);
   return it == stations.end() || it->second.lastHeardRf == 0 ? nullptr : &it->second;
 }
@@ -106,7 +107,8 @@ bool Core::gateToRf(const Packet& fromIs, Packet& out) {
     std::string call = toUpper(trim(piece));
     if (!call.empty() && out.path.size() < 2) out.path.push_back(Packet::Digi{call, false});
   }
-  out.info = "}" + fromIs.source + ">" + fromIs.destination + ",TCPIP," + own + "*:" + untilLineEnd(fromIs.info);
+  out.info =
+      "}" + fromIs.source + ">" + fromIs.destination + ",TCPIP," + own + "*:" + untilLineEnd(fromIs.info);
   return true;
 }
 

@@ -9,12 +9,12 @@
 
 namespace {
 
-constexpr size_t kMaxPath = 8;        // entries of an own packet's path
-constexpr size_t kMaxPeer = 9;        // characters of a message addressee
-constexpr size_t kMaxText = 67;       // bytes of message text
-constexpr int32_t kMaxMsgId = 99999;  // message numbers run 1 to this, then 1 again
-constexpr double kFirstRetry = 30;    // s after the first send
-constexpr double kMsgHold = 300;      // s a received message counts as a repeat
+constexpr size_t kMaxPath = 8;           // entries of an own packet's path
+constexpr size_t kMaxPeer = 9;           // characters of a message addressee
+constexpr size_t kMaxText = 67;          // bytes of message text
+constexpr int32_t kMaxMsgId = 99999;     // message numbers run 1 to this, then 1 again
+constexpr double kFirstRetry = 30;       // s after the first send
+constexpr double kMsgHold = 300;         // s a received message counts as a repeat
 constexpr int64_t kRfPeerWindow = 3600;  // s a peer heard on RF is messaged on RF first
 
 // The longest prefix of at most max bytes that does not end inside a UTF-8

@@ -17,7 +17,7 @@ struct BeaconTest : ::testing::Test {
   BeaconTest() {
     setLanguage(0);
     Config& c = me.core.config;
-    c.lat = 49.0583333;  // 4903.50N
+    c.lat = 49.0583333;   // 4903.50N
     c.lon = -72.0291667;  // 07201.75W
     c.symbol = "/-";
     c.comment = "home";
@@ -33,7 +33,9 @@ TEST_F(BeaconTest, SentOnBothRoutes) {
   ASSERT_TRUE(me.waitIs(1));
   EXPECT_EQ(me.onAir(), std::vector<std::string>{"N0ME-1>APZSKV,WIDE1-1,WIDE2-1:=4903.50N/07201.75W-home"});
   EXPECT_EQ(me.isLines, std::vector<std::string>{"N0ME-1>APZSKV,TCPIP*:=4903.50N/07201.75W-home"});
-  EXPECT_EQ(loggedLines(me.core, "BEACON-RF N0ME-1>APZSKV,WIDE1-1,WIDE2-1:=4903.50N/07201.75W-home", Core::TxRf), 1);
+  EXPECT_EQ(
+      loggedLines(me.core, "BEACON-RF N0ME-1>APZSKV,WIDE1-1,WIDE2-1:=4903.50N/07201.75W-home", Core::TxRf),
+      1);
   EXPECT_EQ(loggedLines(me.core, "BEACON-IS N0ME-1>APZSKV,TCPIP*:=4903.50N/07201.75W-home", Core::TxIs), 1);
   ASSERT_EQ(me.core.packetEvents.size(), 1u);
   EXPECT_EQ(me.core.packetEvents[0].kind, 3);
@@ -50,7 +52,8 @@ TEST_F(BeaconTest, MessagingCapabilityFollowsTheMode) {
   }
   ASSERT_TRUE(me.waitIs(3));
   for (size_t i = 0; i < 3; ++i)
-    EXPECT_EQ(me.isLines[i], std::string("N0ME-1>APZSKV,TCPIP*:") + modes[i].second + "4903.50N/07201.75W-home");
+    EXPECT_EQ(me.isLines[i],
+              std::string("N0ME-1>APZSKV,TCPIP*:") + modes[i].second + "4903.50N/07201.75W-home");
 }
 
 TEST_F(BeaconTest, OneRouteIsEnoughAndOnlyTotalFailureIsLogged) {
@@ -101,8 +104,8 @@ struct TimerCase {
 TEST(BeaconTimer, FiresAfter20SecondsThenEveryInterval) {
   setLanguage(0);
   const TimerCase cases[] = {
-      {"N0ME", 30, 1800}, {"N0ME", 5, 300}, {"N0ME", 1, 300}, {"N0ME", 0, 300}, {"N0ME", -7, 300},
-      {"N0CALL", 30, 0},  {"AB", 30, 0},
+      {"N0ME", 30, 1800}, {"N0ME", 5, 300},  {"N0ME", 1, 300}, {"N0ME", 0, 300},
+      {"N0ME", -7, 300},  {"N0CALL", 30, 0}, {"AB", 30, 0},
   };
   for (const TimerCase& c : cases) {
     SCOPED_TRACE(std::string(c.callsign) + " " + std::to_string(c.beaconMin));

@@ -11,7 +11,8 @@ namespace {
 // The path with every repeated entry starred (TNC2 text stars only the last).
 std::string pathText(const Packet& packet) {
   std::string text;
-  for (const Packet::Digi& digi : packet.path) text += (text.empty() ? "" : ",") + digi.call + (digi.repeated ? "*" : "");
+  for (const Packet::Digi& digi : packet.path)
+    text += (text.empty() ? "" : ",") + digi.call + (digi.repeated ? "*" : "");
   return text;
 }
 
@@ -44,8 +45,8 @@ const DigiCase digiCases[] = {
     {"own call without SSID is another station", 2, 2, false, "", "N0ABC>APRS,N0ME,WIDE2-1:>x", nullptr},
     // Aliases: upper-cased, trimmed, empty pieces skipped; tested before WIDEn-N.
     {"alias RELAY", 2, 2, false, " relay , wide1-1 ,,", "N0ABC>APRS,RELAY,WIDE2-1:>x", "N0ME-1*,WIDE2-1"},
-    {"alias WIDE1-1 before the WIDE rule", 2, 2, false, " relay , wide1-1 ,,", "N0ABC>APRS,WIDE1-1,WIDE2-1:>x",
-     "N0ME-1*,WIDE2-1"},
+    {"alias WIDE1-1 before the WIDE rule", 2, 2, false, " relay , wide1-1 ,,",
+     "N0ABC>APRS,WIDE1-1,WIDE2-1:>x", "N0ME-1*,WIDE2-1"},
     {"RELAY without an alias", 2, 2, false, "", "N0ABC>APRS,RELAY,WIDE2-1:>x", nullptr},
     {"alias only for the first free entry", 2, 2, false, "N0XYZ", "N0ABC>APRS,WIDE1-1,N0XYZ:>x",
      "N0ME-1*,WIDE1*,N0XYZ"},
@@ -60,7 +61,8 @@ const DigiCase digiCases[] = {
     {"two-digit N", 2, 7, false, "", "N0ABC>APRS,WIDE2-11:>x", nullptr},
     // Already repeated paths.
     {"own call in the repeated part", 2, 2, false, "", "N0ABC>APRS,N0ME-1*,WIDE2-1:>x", nullptr},
-    {"own call earlier in the repeated part", 2, 2, false, "", "N0ABC>APRS,N0ME-1,N0DIG*,WIDE2-1:>x", nullptr},
+    {"own call earlier in the repeated part", 2, 2, false, "", "N0ABC>APRS,N0ME-1,N0DIG*,WIDE2-1:>x",
+     nullptr},
     {"every entry repeated", 2, 2, false, "", "N0ABC>APRS,N0DIG,WIDE1*:>x", nullptr},
     {"empty path", 2, 2, false, "", "N0ABC>APRS:>x", nullptr},
     // The 8-entry limit: a full path goes without the inserted call.
@@ -140,8 +142,9 @@ TEST_F(DigipeaterLinkTest, OnePacketIsRepeatedOnceWhileItsKeyIsHeld) {
   ASSERT_TRUE(digi.waitRf(0));
   EXPECT_EQ(digi.onAir()[0], "N0ABC>APRS,N0ME-1,WIDE1*,WIDE2-1:!4903.50N/07201.75W-hello");
   EXPECT_EQ(digi.core.digipeated, 1);
-  EXPECT_EQ(loggedLines(digi.core, "DIGI N0ABC>APRS,N0ME-1,WIDE1*,WIDE2-1:!4903.50N/07201.75W-hello", Core::Digi),
-            1);
+  EXPECT_EQ(
+      loggedLines(digi.core, "DIGI N0ABC>APRS,N0ME-1,WIDE1*,WIDE2-1:!4903.50N/07201.75W-hello", Core::Digi),
+      1);
 
   // 5 s later through another digipeater, and again at 20 s: held.
   clock.advance(5);

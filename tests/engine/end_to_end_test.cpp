@@ -11,7 +11,8 @@
 namespace {
 
 struct KissChannel {
-  explicit KissChannel(std::vector<LinkedEngine*> engines) : stations(std::move(engines)), delivered(stations.size()) {}
+  explicit KissChannel(std::vector<LinkedEngine*> engines)
+      : stations(std::move(engines)), delivered(stations.size()) {}
 
   // One tick of every engine; then each frame sent since is heard by the others.
   void tick() {
@@ -23,7 +24,9 @@ struct KissChannel {
       }
     }
   }
-  bool until(const std::function<bool()>& condition) { return waitReal(condition, 10, [&] { tick(); }); }
+  bool until(const std::function<bool()>& condition) {
+    return waitReal(condition, 10, [&] { tick(); });
+  }
 
   std::vector<LinkedEngine*> stations;
   std::vector<size_t> delivered;  // frames of each station handed to the others
@@ -52,8 +55,9 @@ TEST_F(EndToEndTest, MessageAndAcknowledgementThenADigipeatedBeacon) {
   // B acknowledged first, then digipeated the message as well (A, a
   // client, repeats neither).
   ASSERT_TRUE(channel.until([&] { return b.frames.size() == 2 && a.core.rfRx == 2; }));
-  EXPECT_EQ(b.onAir(), (std::vector<std::string>{"N0BBB-2>APZSKV,WIDE1-1,WIDE2-1::N0AAA-1  :ack1",
-                                                 "N0AAA-1>APZSKV,N0BBB-2,WIDE1*,WIDE2-1::N0BBB-2  :hello B{1"}));
+  EXPECT_EQ(b.onAir(),
+            (std::vector<std::string>{"N0BBB-2>APZSKV,WIDE1-1,WIDE2-1::N0AAA-1  :ack1",
+                                      "N0AAA-1>APZSKV,N0BBB-2,WIDE1*,WIDE2-1::N0BBB-2  :hello B{1"}));
   EXPECT_EQ(a.core.unread, 0u);
   // Acknowledged: no retry comes.
   for (int i = 0; i < 60; ++i) {
@@ -100,7 +104,8 @@ TEST_F(EndToEndTest, IgateGatesBothWays) {
   ASSERT_TRUE(gate.is.send("N0FROM>APRS,TCPIP*,qAC,T2TEST::N0AAA-1  :hello A{5\r\n"));
   ASSERT_TRUE(channel.until([&] { return gate.isLines.size() == 2; }));
   EXPECT_EQ(gate.onAir(),
-            std::vector<std::string>{"N0CCC-10>APZSKV,WIDE1-1,WIDE2-1:}N0FROM>APRS,TCPIP,N0CCC-10*::N0AAA-1  :hello A{5"});
+            std::vector<std::string>{
+                "N0CCC-10>APZSKV,WIDE1-1,WIDE2-1:}N0FROM>APRS,TCPIP,N0CCC-10*::N0AAA-1  :hello A{5"});
   ASSERT_EQ(a.core.messages.size(), 1u);
   EXPECT_EQ(a.core.messages[0].peer, "N0FROM");
   EXPECT_EQ(a.core.messages[0].text, "hello A");

@@ -1,9 +1,8 @@
 // The event log, the engine console and the CAT trace with their bounds, and
 // the CAT controller's polling against Hamlib's rigctld with its dummy radio:
 // CAT messages, the trace and the soundmodem's restart with CAT push-to-talk.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "common/translate.h"
@@ -106,7 +105,9 @@ struct RigTest : ::testing::Test {
     });
   }
   // rigctld answered all it was asked: no answer can arrive unasked.
-  bool rigIdle() { return tickUntil([&] { return !core.rig.waiting && core.rig.queue.empty(); }); }
+  bool rigIdle() {
+    return tickUntil([&] { return !core.rig.waiting && core.rig.queue.empty(); });
+  }
   // Seconds of the engine's clock, one at a time, each once rigctld has
   // answered everything: it stays responsive throughout.
   bool run(int seconds) {
@@ -151,7 +152,9 @@ struct CatUpgradeTest : RigTest {
     core.config.pttType = 4;
     core.config.audioIn = 99;
   }
-  int modemFailures() { return loggedLines(core, format(tr("perangkat audio tidak ditemukan (nomor %d)"), 99), Core::Error); }
+  int modemFailures() {
+    return loggedLines(core, format(tr("perangkat audio tidak ditemukan (nomor %d)"), 99), Core::Error);
+  }
 };
 
 TEST_F(CatUpgradeTest, FailedRestartIsTriedOncePerRiseOfResponsive) {
@@ -160,7 +163,7 @@ TEST_F(CatUpgradeTest, FailedRestartIsTriedOncePerRiseOfResponsive) {
   EXPECT_EQ(modemFailures(), 1);  // the start without CAT push-to-talk
   ASSERT_TRUE(tickUntil([&] { return core.rig.responsive(); }));
   EXPECT_EQ(modemFailures(), 2);  // the restart, tried as rigctld first answered
-  ASSERT_TRUE(run(15));  // 15 s of polling while rigctld stays responsive
+  ASSERT_TRUE(run(15));           // 15 s of polling while rigctld stays responsive
   ASSERT_TRUE(core.rig.responsive());
   EXPECT_EQ(modemFailures(), 2);
   EXPECT_FALSE(core.modemWithCat);

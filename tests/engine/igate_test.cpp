@@ -25,11 +25,14 @@ struct ToIsCase {
 
 const ToIsCase toIsCases[] = {
     // The q construct: qAR only for a two-way iGate.
-    {"receive only", false, false, "N0ABC>APRS,WIDE1-1:!4903.50N/07201.75W-", "N0ABC>APRS,WIDE1-1,qAO,N0ME-1:!4903.50N/07201.75W-"},
-    {"two-way", true, true, "N0ABC>APRS,WIDE1-1:!4903.50N/07201.75W-", "N0ABC>APRS,WIDE1-1,qAR,N0ME-1:!4903.50N/07201.75W-"},
+    {"receive only", false, false, "N0ABC>APRS,WIDE1-1:!4903.50N/07201.75W-",
+     "N0ABC>APRS,WIDE1-1,qAO,N0ME-1:!4903.50N/07201.75W-"},
+    {"two-way", true, true, "N0ABC>APRS,WIDE1-1:!4903.50N/07201.75W-",
+     "N0ABC>APRS,WIDE1-1,qAR,N0ME-1:!4903.50N/07201.75W-"},
     {"to RF without TX", true, false, "N0ABC>APRS:>x", "N0ABC>APRS,qAO,N0ME-1:>x"},
     {"TX without gating to RF", false, true, "N0ABC>APRS:>x", "N0ABC>APRS,qAO,N0ME-1:>x"},
-    {"through a digipeater", false, false, "N0ABC>APRS,N0DIG*,WIDE2-1:>x", "N0ABC>APRS,N0DIG*,WIDE2-1,qAO,N0ME-1:>x"},
+    {"through a digipeater", false, false, "N0ABC>APRS,N0DIG*,WIDE2-1:>x",
+     "N0ABC>APRS,N0DIG*,WIDE2-1,qAO,N0ME-1:>x"},
     // Stop-words towards APRS-IS; qAX only stops the other direction.
     {"TCPIP", false, false, "N0ABC>APRS,TCPIP*:>x", nullptr},
     {"TCPXX", false, false, "N0ABC>APRS,TCPXX:>x", nullptr},
@@ -44,7 +47,8 @@ const ToIsCase toIsCases[] = {
     {"CR cuts", false, false, "N0ABC>APRS:>hello\rN0EVIL>APRS:>x", "N0ABC>APRS,qAO,N0ME-1:>hello"},
     {"LF cuts", false, false, "N0ABC>APRS:>hello\nN0EVIL>APRS:>x", "N0ABC>APRS,qAO,N0ME-1:>hello"},
     // Third-party packets go as the inner packet, unless it came from APRS-IS.
-    {"relayed from RF", false, false, "N0GATE>APRS,WIDE2-1:}N0ABC>APRS,WIDE1-1:>x", "N0ABC>APRS,WIDE1-1,qAO,N0ME-1:>x"},
+    {"relayed from RF", false, false, "N0GATE>APRS,WIDE2-1:}N0ABC>APRS,WIDE1-1:>x",
+     "N0ABC>APRS,WIDE1-1,qAO,N0ME-1:>x"},
     {"relayed from APRS-IS", false, false, "N0GATE>APRS:}N0ABC>APRS,TCPIP,N0GATE*:>x", nullptr},
     {"relayed NOGATE", false, false, "N0GATE>APRS:}N0ABC>APRS,NOGATE:>x", nullptr},
     {"relay of an outer RFONLY", false, false, "N0GATE>APRS,RFONLY:}N0ABC>APRS:>x", nullptr},
@@ -54,7 +58,7 @@ const ToIsCase toIsCases[] = {
     // Addresses that would change the server's line.
     {"relayed blank in an address", false, false, "N0GATE>APRS:}N0ABC>AP RS:>x", nullptr},
     {"relayed empty path entry", false, false, "N0GATE>APRS:}N0ABC>APRS,,WIDE1-1:>x", nullptr},
-    {"relayed control character", false, false, "N0GATE>APRS:}N0\x01" "ABC>APRS:>x", nullptr},
+    {"relayed control character", false, false, "N0GATE>APRS:}N0\001ABC>APRS:>x", nullptr},
     {"relayed lower case", false, false, "N0GATE>APRS:}n0abc-9>APRS:>x", "n0abc-9>APRS,qAO,N0ME-1:>x"},
 };
 
@@ -112,8 +116,8 @@ struct Neighbour {
 };
 
 const Neighbour neighbours[] = {
-    {"N0LOC", 600, 0},  {"N0TWO", 600, 2},  {"N0FAR", 600, 3},  {"N0OLD", 1860, 0}, {"N0EDGE", 1800, 0},
-    {"N0NET", -1, 0},   {"N0SND", 1740, 0}, {"N0SN2", 1800, 0}, {"N0ME-1", 1800, 0},
+    {"N0LOC", 600, 0}, {"N0TWO", 600, 2},  {"N0FAR", 600, 3},  {"N0OLD", 1860, 0},  {"N0EDGE", 1800, 0},
+    {"N0NET", -1, 0},  {"N0SND", 1740, 0}, {"N0SN2", 1800, 0}, {"N0ME-1", 1800, 0},
 };
 
 void placeNeighbours(Core& core, time_t now) {
@@ -138,15 +142,18 @@ const ToRfCase toRfCases[] = {
     {"to a direct neighbour", "N0FROM>APRS,TCPIP*,qAC,T2TEST::N0LOC    :hello{12",
      "N0ME-1>APZSKV,WIDE1-1,WIDE2-1:}N0FROM>APRS,TCPIP,N0ME-1*::N0LOC    :hello{12"},
     // The addressee: heard on RF within 30 minutes, at most two hops away.
-    {"two hops away", "N0FROM>APRS,TCPIP*::N0TWO    :hi", "N0ME-1>APZSKV,WIDE1-1,WIDE2-1:}N0FROM>APRS,TCPIP,N0ME-1*::N0TWO    :hi"},
+    {"two hops away", "N0FROM>APRS,TCPIP*::N0TWO    :hi",
+     "N0ME-1>APZSKV,WIDE1-1,WIDE2-1:}N0FROM>APRS,TCPIP,N0ME-1*::N0TWO    :hi"},
     {"three hops away", "N0FROM>APRS,TCPIP*::N0FAR    :hi", nullptr},
     {"heard 31 minutes ago", "N0FROM>APRS,TCPIP*::N0OLD    :hi", nullptr},
-    {"heard 30 minutes ago", "N0FROM>APRS,TCPIP*::N0EDGE   :hi", "N0ME-1>APZSKV,WIDE1-1,WIDE2-1:}N0FROM>APRS,TCPIP,N0ME-1*::N0EDGE   :hi"},
+    {"heard 30 minutes ago", "N0FROM>APRS,TCPIP*::N0EDGE   :hi",
+     "N0ME-1>APZSKV,WIDE1-1,WIDE2-1:}N0FROM>APRS,TCPIP,N0ME-1*::N0EDGE   :hi"},
     {"only on APRS-IS", "N0FROM>APRS,TCPIP*::N0NET    :hi", nullptr},
     {"never heard", "N0FROM>APRS,TCPIP*::N0NOBODY :hi", nullptr},
     // The sender: not heard on RF in the last 30 minutes, not the own station.
     {"sender local on RF", "N0SND>APRS,TCPIP*::N0LOC    :hi", nullptr},
-    {"sender heard 30 minutes ago", "N0SN2>APRS,TCPIP*::N0LOC    :hi", "N0ME-1>APZSKV,WIDE1-1,WIDE2-1:}N0SN2>APRS,TCPIP,N0ME-1*::N0LOC    :hi"},
+    {"sender heard 30 minutes ago", "N0SN2>APRS,TCPIP*::N0LOC    :hi",
+     "N0ME-1>APZSKV,WIDE1-1,WIDE2-1:}N0SN2>APRS,TCPIP,N0ME-1*::N0LOC    :hi"},
     {"from the own station", "N0ME-1>APZSKV,TCPIP*::N0LOC    :hi", nullptr},
     {"to the own station", "N0FROM>APRS,TCPIP*::N0ME-1   :hi{3", nullptr},
     // Stop-words towards RF; TCPIP is every APRS-IS packet's.
@@ -155,8 +162,10 @@ const ToRfCase toRfCases[] = {
     {"NOGATE", "N0FROM>APRS,NOGATE::N0LOC    :hi", nullptr},
     {"RFONLY", "N0FROM>APRS,RFONLY::N0LOC    :hi", nullptr},
     // Messages only, acknowledgements and rejections included.
-    {"acknowledgement", "N0FROM>APRS,TCPIP*::N0LOC    :ack12", "N0ME-1>APZSKV,WIDE1-1,WIDE2-1:}N0FROM>APRS,TCPIP,N0ME-1*::N0LOC    :ack12"},
-    {"rejection", "N0FROM>APRS,TCPIP*::N0LOC    :rej12", "N0ME-1>APZSKV,WIDE1-1,WIDE2-1:}N0FROM>APRS,TCPIP,N0ME-1*::N0LOC    :rej12"},
+    {"acknowledgement", "N0FROM>APRS,TCPIP*::N0LOC    :ack12",
+     "N0ME-1>APZSKV,WIDE1-1,WIDE2-1:}N0FROM>APRS,TCPIP,N0ME-1*::N0LOC    :ack12"},
+    {"rejection", "N0FROM>APRS,TCPIP*::N0LOC    :rej12",
+     "N0ME-1>APZSKV,WIDE1-1,WIDE2-1:}N0FROM>APRS,TCPIP,N0ME-1*::N0LOC    :rej12"},
     {"position", "N0FROM>APRS,TCPIP*:!4903.50N/07201.75W-", nullptr},
     {"status", "N0FROM>APRS,TCPIP*:>on the air", nullptr},
     {"bulletin", "N0FROM>APRS,TCPIP*::BLN1     :news", nullptr},
@@ -250,8 +259,8 @@ TEST_F(IgateLinkTest, UnverifiedLoginGatesNothingAndTheKeyStaysTaken) {
 
 TEST_F(IgateLinkTest, SendIsSendsOneLineOnly) {
   ASSERT_TRUE(gate.up(false, true));
-  const std::string refused[] = {"N0ME-1>APZSKV:>a\rb", "N0ME-1>APZSKV:>a\nb", std::string("N0ME-1>APZSKV:>a\0b", 18),
-                                 "N0ME-1>APZSKV:>end\r\n"};
+  const std::string refused[] = {"N0ME-1>APZSKV:>a\rb", "N0ME-1>APZSKV:>a\nb",
+                                 std::string("N0ME-1>APZSKV:>a\0b", 18), "N0ME-1>APZSKV:>end\r\n"};
   for (const std::string& line : refused) EXPECT_FALSE(gate.core.sendIs(line)) << printableText(line);
   EXPECT_EQ(gate.core.isTx, 0);
   // A heard packet with a NUL in its field is refused at the exit.
@@ -271,7 +280,9 @@ struct IsToRfTest : IgateLinkTest {
   }
   // N0LOC heard directly on RF just now.
   bool upWithNeighbour() { return gate.up(true, true) && gate.hearRf("N0LOC>APRS:>here"); }
-  static std::string message(int n) { return "N0FROM>APRS,TCPIP*,qAC,T2TEST::N0LOC    :message " + std::to_string(n); }
+  static std::string message(int n) {
+    return "N0FROM>APRS,TCPIP*,qAC,T2TEST::N0LOC    :message " + std::to_string(n);
+  }
   static std::string relayed(int n) {
     return "N0ME-1>APZSKV,WIDE1-1,WIDE2-1:}N0FROM>APRS,TCPIP,N0ME-1*::N0LOC    :message " + std::to_string(n);
   }

@@ -76,11 +76,17 @@ struct LinkedEngine {
     collect();
   }
   // Ticks until condition holds, at most 10 s of real time.
-  bool until(const std::function<bool()>& condition) { return waitReal(condition, 10, [&] { tick(); }); }
+  bool until(const std::function<bool()>& condition) {
+    return waitReal(condition, 10, [&] { tick(); });
+  }
   // Ticks until the TNC has received more than count frames, or the server
   // more than count lines after the login.
-  bool waitRf(size_t count) { return until([&] { return frames.size() > count; }); }
-  bool waitIs(size_t count) { return until([&] { return isLines.size() + (login.empty() ? 0 : 1) > count; }); }
+  bool waitRf(size_t count) {
+    return until([&] { return frames.size() > count; });
+  }
+  bool waitIs(size_t count) {
+    return until([&] { return isLines.size() + (login.empty() ? 0 : 1) > count; });
+  }
 
   // A frame heard on the radio: sent by the TNC, ticked until received.
   bool hearRf(const std::string& tnc2) {
@@ -123,10 +129,10 @@ struct LinkedEngine {
   }
 
   Core core;
-  LoopbackListener tnc;             // the TNC at the far end of the radio link
-  LoopbackListener is;              // the APRS-IS server
+  LoopbackListener tnc;  // the TNC at the far end of the radio link
+  LoopbackListener is;   // the APRS-IS server
   kiss::Deframer tncFrames;
-  std::vector<std::string> frames;  // AX.25 frames the TNC received, oldest first
-  std::string login;                // the first line the server received
+  std::vector<std::string> frames;   // AX.25 frames the TNC received, oldest first
+  std::string login;                 // the first line the server received
   std::vector<std::string> isLines;  // the lines after it, without CR LF
 };

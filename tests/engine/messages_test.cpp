@@ -17,7 +17,9 @@ struct MessagesTest : ::testing::Test {
   MessagesTest() { setLanguage(0); }
 
   // A packet to the engine as if heard from origin.
-  void hear(const std::string& tnc2, Core::Origin origin = Core::Rf) { me.core.receive(packetOf(tnc2), origin); }
+  void hear(const std::string& tnc2, Core::Origin origin = Core::Rf) {
+    me.core.receive(packetOf(tnc2), origin);
+  }
   // A station of the table last heard on RF ageSeconds ago (0: never on RF).
   void heardOnRf(const std::string& call, int64_t ageSeconds) {
     Core::Station& s = me.core.stations[call];
@@ -45,7 +47,8 @@ TEST_F(MessagesTest, SentTrimmedNumberedAndStored) {
   ASSERT_TRUE(me.core.sendMessage("  n0peer-5 ", "\t hello there  "));
   ASSERT_TRUE(me.waitRf(0));
   EXPECT_EQ(me.onAir()[0], "N0ME-1>APZSKV,WIDE1-1,WIDE2-1::N0PEER-5 :hello there{1");
-  EXPECT_EQ(loggedLines(me.core, "TX-RF N0ME-1>APZSKV,WIDE1-1,WIDE2-1::N0PEER-5 :hello there{1", Core::TxRf), 1);
+  EXPECT_EQ(loggedLines(me.core, "TX-RF N0ME-1>APZSKV,WIDE1-1,WIDE2-1::N0PEER-5 :hello there{1", Core::TxRf),
+            1);
   ASSERT_EQ(me.core.messages.size(), 1u);
   const Core::Message& m = me.core.messages[0];
   EXPECT_EQ(m.peer, "N0PEER-5");
@@ -72,8 +75,8 @@ TEST_F(MessagesTest, RefusedWithoutPeerTextOrInDigipeaterMode) {
     int mode;
   };
   const Refusal refusals[] = {
-      {"", "hello", 0},      {"   ", "hello", 0},   {"N0PEERLONG", "hello", 0},
-      {"N0PEER", "", 0},     {"N0PEER", " \t", 0}, {"N0PEER", "hello", 1},
+      {"", "hello", 0},  {"   ", "hello", 0},  {"N0PEERLONG", "hello", 0},
+      {"N0PEER", "", 0}, {"N0PEER", " \t", 0}, {"N0PEER", "hello", 1},
   };
   for (const Refusal& r : refusals) {
     me.core.config.mode = r.mode;
@@ -190,7 +193,8 @@ TEST_F(MessagesTest, RetriedWithTheSameTextUntilItFails) {
   EXPECT_EQ(me.core.messages[0].sends, 4);
   EXPECT_FALSE(me.core.messages[0].acked);
   ASSERT_TRUE(me.waitRf(3));
-  for (const std::string& frame : me.onAir()) EXPECT_EQ(frame, "N0ME-1>APZSKV,WIDE1-1,WIDE2-1::N0PEER   :padded text{1");
+  for (const std::string& frame : me.onAir())
+    EXPECT_EQ(frame, "N0ME-1>APZSKV,WIDE1-1,WIDE2-1::N0PEER   :padded text{1");
 }
 
 TEST_F(MessagesTest, RetriesThatCannotGoStillCountAndFailSilently) {
@@ -209,7 +213,7 @@ TEST_F(MessagesTest, RetriesThatCannotGoStillCountAndFailSilently) {
 
 TEST_F(MessagesTest, AcknowledgementEndsTheRetriesAndOnlyFromThePeer) {
   ASSERT_TRUE(me.up(true, false));
-  ASSERT_TRUE(me.core.sendMessage("N0PEER", "first"));   // number 1
+  ASSERT_TRUE(me.core.sendMessage("N0PEER", "first"));    // number 1
   ASSERT_TRUE(me.core.sendMessage("N0OTHER", "second"));  // number 2
   const Core::Message& first = me.core.messages[0];
   const Core::Message& second = me.core.messages[1];
@@ -264,7 +268,8 @@ TEST_F(MessagesTest, ReceivedMessageIsAcknowledgedEveryTimeAndStoredOnce) {
   EXPECT_EQ(me.core.unread, 1u);
   // Received on RF: the acknowledgements go on RF.
   ASSERT_TRUE(me.waitRf(2));
-  for (const std::string& frame : me.onAir()) EXPECT_EQ(frame, "N0ME-1>APZSKV,WIDE1-1,WIDE2-1::N0ABC    :ack7");
+  for (const std::string& frame : me.onAir())
+    EXPECT_EQ(frame, "N0ME-1>APZSKV,WIDE1-1,WIDE2-1::N0ABC    :ack7");
 
   // 300 s after the first copy it counts as new again.
   hear("N0ABC>APRS,WIDE1-1::N0ME-1   :hello{7");
@@ -291,10 +296,9 @@ TEST_F(MessagesTest, OnlyPlainNumbersAreAcknowledged) {
     bool acked;
   };
   const NumberCase cases[] = {
-      {":N0ME-1   :one{1", true},          {":N0ME-1   :five{AB12c", true},
-      {":N0ME-1   :blank{1 2", false},     {":N0ME-1   :dash{ab-1", false},
-      {":N0ME-1   :tilde{1~", false},      {":N0ME-1   :empty{", false},
-      {":N0ME-1   :unnumbered", false},    {":N0ME-1   :reply-ack{12}34", true},
+      {":N0ME-1   :one{1", true},       {":N0ME-1   :five{AB12c", true},      {":N0ME-1   :blank{1 2", false},
+      {":N0ME-1   :dash{ab-1", false},  {":N0ME-1   :tilde{1~", false},       {":N0ME-1   :empty{", false},
+      {":N0ME-1   :unnumbered", false}, {":N0ME-1   :reply-ack{12}34", true},
   };
   for (const NumberCase& c : cases) {
     int32_t before = me.core.rfTx;
