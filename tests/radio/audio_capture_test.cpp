@@ -1,6 +1,7 @@
 // The spectrum capture on real ALSA devices without sound hardware: a
 // file-plugin capture device playing a generated tone, the null device, and
 // devices that cannot be opened.
+#include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -107,6 +108,20 @@ TEST_F(Capture, NullDeviceOpensAndCloses) {
   spectrum.close();  // closing twice is harmless
   EXPECT_EQ(spectrum.capture, nullptr);
   spectrum.poll();  // nothing to poll
+}
+
+TEST_F(Capture, ADeviceThatFailsWhileCapturingIsReportedLost) {
+  alsa.config = "pcm.!skelvo_rx { type null }\n";
+  ASSERT_TRUE(alsa.install());
+  Spectrum spectrum;
+  ASSERT_TRUE(spectrum.open(0)) << spectrum.error;
+  // The stream stops under the analyser, as it does when the device goes.
+  snd_pcm_drop(spectrum.capture->handle);
+  spectrum.poll();
+  EXPECT_EQ(spectrum.capture, nullptr);
+  EXPECT_EQ(spectrum.error, tr("audio input terputus"));
+  spectrum.poll();  // closed: nothing more happens
+  EXPECT_EQ(spectrum.error, tr("audio input terputus"));
 }
 
 TEST_F(Capture, DevicesThatCannotBeOpened) {
