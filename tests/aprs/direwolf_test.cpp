@@ -102,11 +102,9 @@ std::string kindOf(const aprs::Decoded& d) {
 
 std::string kindOf(const direwolf::AprsReport& r) {
   static const std::pair<const char*, const char*> kPrefixes[] = {
-      {"Positionless Weather Report", "weather"},
-      {"Position with time", "position"},
-      {"Position", "position"},
+      {"Positionless Weather Report", "weather"},  // before "Position", which it starts with
+      {"Position", "position"},                    // also "Position with time"
       {"Weather Report", "position weather"},
-      {"Positionless Weather Report", "weather"},
       {"MIC-E", "mic-e"},
       {"Killed Object", "killed object"},
       {"Object", "object"},
@@ -179,7 +177,10 @@ TEST(Direwolf, DecodeAprsAgreesExceptWhereWeDifferOnPurpose) {
 
     auto known = kDeliberateDifferences.find(r.line);
     if (known == kDeliberateDifferences.end()) {
-      EXPECT_TRUE(differences.empty()) << testing::PrintToString(differences) << "\n" << r.description;
+      EXPECT_TRUE(differences.empty())
+          << testing::PrintToString(differences) << "\n"
+          << r.description << "\n"
+          << testing::PrintToString(r.details) << " " << testing::PrintToString(r.warnings);
     } else {
       EXPECT_FALSE(differences.empty()) << "listed as different but agrees: " << known->second;
       differing++;
