@@ -140,17 +140,18 @@ TEST(Ax25Frame, DecodeAcceptsAndRejectsByShape) {
     const char* what;
     std::string frame;
     bool ok;
+    const char* sourceAfter;  // "KEEP": a malformed frame leaves the packet alone
   } cases[] = {
-      {"no info", two + bytes({0x03, 0xF0}), true},
-      {"binary info", two + bytes({0x03, 0xCF, 0x00, 0xC0, 0xFF}), true},
-      {"poll bit", two + bytes({0x13, 0xF0}) + "x", true},
-      {"no PID", two + bytes({0x03}), false},
-      {"U frame 0x3F", two + bytes({0x3F, 0xF0}), false},
-      {"I frame", two + bytes({0x00, 0xF0}), false},
-      {"one address", address("N0CALL", 0x61) + bytes({0x03, 0xF0}), false},
-      {"no end bit", address("APRS", 0xE0) + address("N0CALL", 0x60) + bytes({0x03, 0xF0}), false},
-      {"cut address", two.substr(0, 12), false},
-      {"empty", "", false},
+      {"no info", two + bytes({0x03, 0xF0}), true, "N0CALL"},
+      {"binary info", two + bytes({0x03, 0xCF, 0x00, 0xC0, 0xFF}), true, "N0CALL"},
+      {"poll bit", two + bytes({0x13, 0xF0}) + "x", true, "N0CALL"},
+      {"no PID", two + bytes({0x03}), false, "KEEP"},
+      {"U frame 0x3F", two + bytes({0x3F, 0xF0}), false, "KEEP"},
+      {"I frame", two + bytes({0x00, 0xF0}), false, "KEEP"},
+      {"one address", address("N0CALL", 0x61) + bytes({0x03, 0xF0}), false, "KEEP"},
+      {"no end bit", address("APRS", 0xE0) + address("N0CALL", 0x60) + bytes({0x03, 0xF0}), false, "KEEP"},
+      {"cut address", two.substr(0, 12), false, "KEEP"},
+      {"empty", "", false, "KEEP"},
       {"8 digipeaters",
        two.substr(0, 13) + bytes({0x60}) +
            [&] {
@@ -159,7 +160,7 @@ TEST(Ax25Frame, DecodeAcceptsAndRejectsByShape) {
              return d + address("WIDE2", 0x63);
            }() +
            bytes({0x03, 0xF0}),
-       true},
+       true, "N0CALL"},
       {"9 digipeaters",
        two.substr(0, 13) + bytes({0x60}) +
            [&] {
@@ -168,13 +169,14 @@ TEST(Ax25Frame, DecodeAcceptsAndRejectsByShape) {
              return d + address("WIDE2", 0x63);
            }() +
            bytes({0x03, 0xF0}),
-       false},
-      {"empty source", address("APRS", 0xE0) + address("", 0x61) + bytes({0x03, 0xF0}), false},
+       false, "KEEP"},
+      {"empty source", address("APRS", 0xE0) + address("", 0x61) + bytes({0x03, 0xF0}), false, ""},
   };
   for (const Case& c : cases) {
     Packet p;
     p.source = "KEEP";
     EXPECT_EQ(ax25::decode(c.frame, p), c.ok) << c.what;
+    EXPECT_EQ(p.source, c.sourceAfter) << c.what;
   }
 }
 
