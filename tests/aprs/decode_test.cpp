@@ -304,6 +304,10 @@ TEST(AprsDecode, MicE) {
       {"plain", "S32U6T", "`(_fn\"Oj/", with("")},
       {"destination with SSID", "S32U6T-5", "`(_fn\"Oj/Hello", with("Hello")},
       {"old form", "S32U6T", "'(_fn\"Oj/", with("")},
+      // Message bits in the first three places, standard (P-Y) or custom
+      // (A-J), are not decoded: only their digits count.
+      {"custom message bits", "DDCU6T", "`(_fn\"Oj/", with("")},
+      {"no message bits", "332U6T", "`(_fn\"Oj/", with("")},
       {"altitude at start", "S32U6T", "`(_fn\"Oj/\"4-}Hi", with("Hi", 22)},
       {"altitude after type byte", "S32U6T", "`(_fn\"Oj/]\"4-}=", with("]=", 22)},
       {"altitude after another type byte", "S32U6T", "`(_fn\"Oj/>\"4-}", with(">", 22)},
