@@ -150,11 +150,15 @@ TEST(AprsFuzz, Ax25Frames) {
     for (const std::string* text : {&p.source, &p.destination}) ASSERT_LE(text->size(), 9u);
     for (const auto& digi : p.path) ASSERT_LE(digi.call.size(), 9u);
     checkDecoded(aprs::parse(p), p);
-    // What decodes and holds only valid calls encodes to the same frame
-    // (the C bits and reserved bits aside).
+    // What decodes and holds only valid calls encodes to a frame of the
+    // same size (the C bits and reserved bits aside) that reads the same.
     std::string again;
     if (ax25::encode(p, again)) {
       ASSERT_EQ(again.size(), frame.size());
+      Packet back;
+      ASSERT_TRUE(ax25::decode(again, back));
+      ASSERT_EQ(ax25::formatTnc2(back), ax25::formatTnc2(p));
+      for (size_t n = 0; n < p.path.size(); n++) ASSERT_EQ(back.path[n].repeated, p.path[n].repeated);
     }
   }
 }
@@ -176,6 +180,10 @@ TEST(AprsFuzz, Tnc2Lines) {
     ASSERT_EQ(again.source, p.source);
     ASSERT_EQ(again.destination, p.destination);
     ASSERT_EQ(again.path.size(), p.path.size());
+    for (size_t n = 0; n < p.path.size(); n++) {
+      ASSERT_EQ(again.path[n].call, p.path[n].call);
+      ASSERT_EQ(again.path[n].repeated, p.path[n].repeated);
+    }
     ASSERT_EQ(again.info, p.info);
   }
 }
