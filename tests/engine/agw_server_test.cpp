@@ -62,14 +62,14 @@ struct AgwServerTest : ::testing::Test {
   std::string answer(AgwClient& client, const std::string& bytes) {
     std::string& got = client.link.received;
     EXPECT_TRUE(client.link.send(bytes + kMark));
-    bool marked = client.link.receiveUntil(
-        [&] {
-          return got.size() >= kMarkReply.size() &&
-                 got.compare(got.size() - kMarkReply.size(), std::string::npos, kMarkReply) == 0;
-        },
-        ticking());
-    EXPECT_TRUE(marked) << "no reply to the mark; received " << got.size() << " bytes";
-    std::string before = marked ? got.substr(0, got.size() - kMarkReply.size()) : got;
+    auto marked = [&] {
+      return got.size() >= kMarkReply.size() &&
+             got.compare(got.size() - kMarkReply.size(), std::string::npos, kMarkReply) == 0;
+    };
+    client.link.receiveUntil([&] { return marked() || client.link.closed; }, ticking());
+    EXPECT_TRUE(marked()) << "no reply to the mark; received " << got.size() << " bytes"
+                          << (client.link.closed ? ", then the server closed" : "");
+    std::string before = marked() ? got.substr(0, got.size() - kMarkReply.size()) : got;
     got.clear();
     return before;
   }

@@ -84,17 +84,19 @@ TEST_F(KissServerTest, KissutilHearsTheRadioAndTransmitsWhatIsTyped) {
   BackgroundProcess kissutil;
   ASSERT_TRUE(kissutil.start({"kissutil", "-h", "127.0.0.1", "-p", std::to_string(port())}, output, typed));
   ASSERT_TRUE(engine.until([&] { return server().clients.size() == 1; }));
+  auto printedText = [&] {
+    std::string got;
+    readFile(output, got);
+    return got;
+  };
   auto printed = [&](const std::string& text) {
-    return engine.until([&] {
-      std::string got;
-      return readFile(output, got) && got.find(text) != std::string::npos;
-    });
+    return engine.until([&] { return printedText().find(text) != std::string::npos; });
   };
 
   // Heard on the radio, printed by kissutil; once it prints, its side of the
   // connection is up for what is typed.
   ASSERT_TRUE(engine.hearRf("N0ABC>APRS,WIDE1*,WIDE2-1:>heard on the air"));
-  ASSERT_TRUE(printed("N0ABC>APRS,WIDE1*,WIDE2-1:>heard on the air")) << kissutil.outputPath;
+  ASSERT_TRUE(printed("N0ABC>APRS,WIDE1*,WIDE2-1:>heard on the air")) << printedText();
 
   // A TX delay command, a frame for channel 2 and one for channel 0: the two
   // frames go on the air in order, the command is not sent.
@@ -109,10 +111,8 @@ TEST_F(KissServerTest, KissutilHearsTheRadioAndTransmitsWhatIsTyped) {
 
   // What kissutil sent is not copied back to it; the next heard frame is.
   ASSERT_TRUE(engine.hearRf("N0DEF-9>APRS:>after the sends"));
-  ASSERT_TRUE(printed("N0DEF-9>APRS:>after the sends"));
-  std::string got;
-  ASSERT_TRUE(readFile(output, got));
-  EXPECT_EQ(got.find("typed into kissutil"), std::string::npos) << got;
+  ASSERT_TRUE(printed("N0DEF-9>APRS:>after the sends")) << printedText();
+  EXPECT_EQ(printedText().find("typed into kissutil"), std::string::npos) << printedText();
 
   close(typing);
   kissutil.stop();
