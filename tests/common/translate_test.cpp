@@ -422,29 +422,39 @@ TEST(TranslateScan, FindsTheTextArguments) {
                        "RF mati", "TNC OK", "Kontur %d m", "Hapus semua", "AB"}));
 }
 
+// Walks the whole checkout rather than a list of folders, so that a folder
+// added later is scanned too. Skipped: hidden folders, build folders (they
+// hold a CMakeCache.txt) and the tests, which pass unknown texts to tr() on
+// purpose and compare against the code's own texts.
 TEST(TranslateScan, EverySourceTextHasARow) {
   std::set<std::string> keys;
   for (const Translation& row : table()) keys.insert(row.text[0]);
   namespace fs = std::filesystem;
   const fs::path root = SKELVO_SOURCE_DIR;
   int files = 0, texts = 0;
-  for (const char* folder : {"app", "ui", "engine", "aprs", "net", "common", "radio", "geo", "map"}) {
-    if (!fs::is_directory(root / folder)) continue;
-    for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
-      std::string ext = entry.path().extension().string();
-      if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h" && ext != ".cc" && ext != ".hpp")) continue;
-      std::ifstream in(entry.path(), std::ios::binary);
-      std::stringstream text;
-      text << in.rdbuf();
-      ++files;
-      for (const Found& f : trLiterals(text.str())) {
-        ++texts;
-        EXPECT_TRUE(keys.count(f.text)) << "no translation row for \"" << f.text << "\" at "
-                                         << fs::relative(entry.path(), root).string() << ":" << f.line;
-      }
+  for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied);
+       it != fs::recursive_directory_iterator(); ++it) {
+    const fs::path& path = it->path();
+    if (it->is_directory()) {
+      if (path.filename().string().starts_with(".") || path == root / "tests" ||
+          fs::exists(path / "CMakeCache.txt"))
+        it.disable_recursion_pending();
+      continue;
+    }
+    std::string ext = path.extension().string();
+    if (!it->is_regular_file() || (ext != ".cpp" && ext != ".h" && ext != ".cc" && ext != ".hpp")) continue;
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    ++files;
+    for (const Found& f : trLiterals(text.str())) {
+      ++texts;
+      EXPECT_TRUE(keys.count(f.text)) << "no translation row for \"" << f.text << "\" at "
+                                      << fs::relative(path, root).string() << ":" << f.line;
     }
   }
   EXPECT_GT(files, 0);
+  EXPECT_GT(texts, 0);
   RecordProperty("texts", texts);
 }
 
