@@ -13,18 +13,6 @@ namespace {
 // Messages carry at most this many bytes of text.
 constexpr size_t kMaxMessageText = 67;
 
-// The longest prefix of text of at most max bytes that does not end inside
-// a UTF-8 sequence (a broken sequence is cut where it stands).
-size_t utf8Prefix(const std::string& text, size_t max) {
-  if (text.size() <= max) return text.size();
-  size_t cut = max;
-  for (int back = 0; back < 3 && cut > 0; back++) {
-    if ((static_cast<unsigned char>(text[cut]) & 0xC0) != 0x80) return cut;
-    cut--;
-  }
-  return (static_cast<unsigned char>(text[cut]) & 0xC0) != 0x80 ? cut : max;
-}
-
 // One coordinate as degrees, minutes and hundredths of a minute, rounded
 // to the nearest hundredth (the carry goes into minutes and degrees).
 std::string coordinate(double value, int width, char positive, char negative) {

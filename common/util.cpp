@@ -48,6 +48,16 @@ std::string format(const char* fmt, ...) {
   return std::string(buffer, std::min<size_t>(static_cast<size_t>(n), sizeof buffer - 1));
 }
 
+size_t utf8Prefix(const std::string& text, size_t max) {
+  if (text.size() <= max) return text.size();
+  size_t cut = max;
+  for (int back = 0; back < 3 && cut > 0; back++) {
+    if ((static_cast<unsigned char>(text[cut]) & 0xC0) != 0x80) return cut;
+    cut--;
+  }
+  return (static_cast<unsigned char>(text[cut]) & 0xC0) != 0x80 ? cut : max;
+}
+
 std::string clockText(time_t wallSeconds) {
   struct tm local {};
   if (!localtime_r(&wallSeconds, &local)) return "00:00:00";

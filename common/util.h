@@ -16,6 +16,9 @@ std::string toUpper(std::string text);
 std::vector<std::string> split(const std::string& text, char separator);
 // printf into a string, cut to its first 1023 bytes.
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Length of the longest prefix of text of at most max bytes that does not
+// end inside a UTF-8 sequence (a broken sequence is cut where it stands).
+size_t utf8Prefix(const std::string& text, size_t max);
 // Local time of day of a wall-clock time as "hh:mm:ss".
 std::string clockText(time_t wallSeconds);
 

@@ -17,16 +17,6 @@ constexpr double kFirstRetry = 30;       // s after the first send
 constexpr double kMsgHold = 300;         // s a received message counts as a repeat
 constexpr int64_t kRfPeerWindow = 3600;  // s a peer heard on RF is messaged on RF first
 
-// The longest prefix of at most max bytes that does not end inside a UTF-8
-// sequence, so that the stored text is the text that was sent.
-std::string utf8Cut(const std::string& text, size_t max) {
-  if (text.size() <= max) return text;
-  size_t cut = max;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80 && max - cut < 3) --cut;
-  if ((static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) cut = max;  // no sequence start near: bytes
-  return text.substr(0, cut);
-}
-
 // A message number that may be acknowledged: 1 to 5 letters or digits. An
 // acknowledgement carries the number back; anything else in it could turn
 // the reply into something other than an acknowledgement.
@@ -85,7 +75,7 @@ bool Core::sendMessage(const std::string& peer, const std::string& text) {
   Message entry;
   entry.time = wallSeconds();
   entry.peer = p;
-  entry.text = utf8Cut(t, kMaxText);
+  entry.text = t.substr(0, utf8Prefix(t, kMaxText));
   entry.msgId = std::to_string(nextMsgId);
   entry.outgoing = true;
 

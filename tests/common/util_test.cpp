@@ -39,6 +39,20 @@ TEST(Text, FormatCutsAt1023Bytes) {
   EXPECT_EQ(format("%s", longText.c_str()), longText.substr(0, 1023));
 }
 
+TEST(Text, Utf8PrefixNeverSplitsACharacter) {
+  struct Case { std::string text; size_t max, length; } cases[] = {
+      {"abc", 5, 3},
+      {"abcdef", 4, 4},
+      {"a\xC3\xA9", 2, 1},              // é would be split: cut before it
+      {"a\xC3\xA9", 3, 3},
+      {"\xE2\x82\xAC\xE2\x82\xAC", 4, 3},  // two euro signs, room for one
+      {"\xF0\x9F\x93\xA1x", 3, 0},       // a four-byte character that does not fit
+      {"\x80\x80\x80\x80\x80\x80", 4, 4},  // no character start near: bytes
+      {"", 0, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(utf8Prefix(c.text, c.max), c.length) << c.max;
+}
+
 TEST(Time, ClockTextIsLocalTimeOfDay) {
   setenv("TZ", "UTC", 1);
   tzset();
