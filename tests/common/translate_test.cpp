@@ -2,14 +2,32 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+// Every operator new of this program is counted, so a test can show that a
+// call allocates nothing.
+namespace {
+std::atomic<long> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+// Not inlined: g++ would otherwise take the free() for a mismatch with new.
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -227,6 +245,20 @@ TEST_F(Translate, LookupIsByExactContent) {
   setLanguage(0);
   EXPECT_STREQ(tr(copy), "kirim ");
   EXPECT_NE(tr(copy), copy);
+}
+
+// tr() runs for every label of every frame.
+TEST_F(Translate, LookupAllocatesNothing) {
+  tr("Peta");  // the index is built on the first call
+  const char* texts[] = {"Peta", "Kontur %d m", " (objek)", "Teks yang tidak ada", ""};
+  size_t length = 0;
+  long before = allocations.load();
+  for (int lang = 0; lang < 3; ++lang) {
+    setLanguage(lang);
+    for (const char* text : texts) length += std::strlen(tr(text));
+  }
+  EXPECT_EQ(allocations.load() - before, 0);
+  EXPECT_GT(length, 0u);
 }
 
 TEST_F(Translate, LanguageIndex) {
