@@ -201,10 +201,12 @@ TEST_F(AprsIsTest, BrokenConnectionIsReportedAndRetried) {
 TEST(AprsIsBackoff, FailedConnectsSpreadOut) {
   setLanguage(0);
   FakeClock clock;
+  RefusedPort refused;
+  ASSERT_GT(refused.port, 0);
   Core core;
   core.config.isEnable = true;
   core.config.isHost = "127.0.0.1";
-  core.config.isPort = closedLoopbackPort();
+  core.config.isPort = refused.port;
   core.config.tnc = 3;
   core.start();
   double t0 = clock.now();

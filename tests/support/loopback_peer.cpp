@@ -130,3 +130,13 @@ int closedLoopbackPort() {
   close(fd);
   return port;
 }
+
+RefusedPort::RefusedPort() {
+  int chosen = 0;
+  fd = boundSocket(chosen);
+  if (fd >= 0) port = chosen;
+}
+
+RefusedPort::~RefusedPort() {
+  if (fd >= 0) close(fd);
+}

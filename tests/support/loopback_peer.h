@@ -30,5 +30,20 @@ struct LoopbackListener {
   std::string received;  // everything receive and receiveUntil collected
 };
 
-// A loopback port that nothing listens on just now (bound once and let go).
+// A loopback port that nothing listens on just now (bound once and let go),
+// for a listener the test is about to open there.
 int closedLoopbackPort();
+
+// A 127.0.0.1 port held bound but not listening for as long as the object
+// lives: every connect to it is refused, and no other program (nor the
+// system's choice of a local port) can take it meanwhile. port is 0 when no
+// port could be bound.
+struct RefusedPort {
+  RefusedPort();
+  ~RefusedPort();
+  RefusedPort(const RefusedPort&) = delete;
+  RefusedPort& operator=(const RefusedPort&) = delete;
+
+  int port = 0;
+  int fd = -1;
+};
