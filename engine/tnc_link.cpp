@@ -20,6 +20,10 @@ void Core::pollTnc() {
   double now = nowSeconds();
   for (std::string& line : modem.drainLines()) addConsole(line);
 
+  // Each new link (pseudo-terminal or serial port opened, TCP connect
+  // started) gets a fresh decoder: the part of a frame that the old link cut
+  // off would otherwise be ended by the new link's first FEND and heard as a
+  // whole frame.
   std::string data;
   switch (config.tnc) {
     case 0: {
@@ -51,6 +55,7 @@ void Core::pollTnc() {
       if (tncClient.state == 0) {
         if (now >= nextTnc) {
           nextTnc = now + kTcpRetry;
+          tncDecoder = kiss::Deframer();
           tncClient.connect(config.kissHost, config.kissPort);
         }
         return;
@@ -69,10 +74,12 @@ void Core::pollTnc() {
       }
       if (now < nextTnc) return;
       nextTnc = now + kSerialRetry;
-      if (serial.open(config.serialPort, config.serialBaud))
+      if (serial.open(config.serialPort, config.serialBaud)) {
+        tncDecoder = kiss::Deframer();
         log(Info, tr("Serial TNC terbuka: ") + config.serialPort);
-      else
+      } else {
         log(Error, serial.error);
+      }
       return;
     }
     default: return;

@@ -124,8 +124,12 @@ TEST_F(KissTcpTest, LostConnectionIsLoggedOnceAndRetriedEvery3Seconds) {
   EXPECT_EQ(core.rfStatusText(), tr("TNC belum konek"));
   EXPECT_FALSE(core.sendFrame(frameOf("N0ME-1>APZSKV:>x")));
 
-  // Refused connects: one attempt per 3 s, none of them logged.
-  tnc.closeListener();
+  // Refused connects: one attempt per 3 s, none of them logged. The TNC's
+  // address moves to a port held refused, which no other program can take
+  // meanwhile.
+  RefusedPort refused;
+  ASSERT_GT(refused.port, 0);
+  core.config.kissPort = refused.port;
   size_t lines = core.logLines.size();
   int attempts = 0;
   clock.advance(connectedAt + 3 - clock.now());
@@ -142,10 +146,41 @@ TEST_F(KissTcpTest, LostConnectionIsLoggedOnceAndRetriedEvery3Seconds) {
   EXPECT_EQ(core.logLines.size(), lines);
 }
 
+// A KISS frame cut off by the end of the link: the test sends cut, then
+// the link goes.
+struct CutStream {
+  std::string whole = frameOf("N0ABC>APRS:>the whole text");
+  // What the decoder holds of it: the type byte and all but the last 4 bytes.
+  size_t cutLength = 1 + whole.size() - 4;
+  // On the wire: FEND, then those bytes (the frame needs no escapes).
+  std::string cut = kiss::encode(whole, 0, 0).substr(0, 1 + cutLength);
+};
+
+TEST_F(KissTcpTest, FrameCutOffByALostConnectionIsNeverHeard) {
+  ASSERT_TRUE(connect());
+  CutStream stream;
+  ASSERT_TRUE(tnc.send(stream.cut));
+  ASSERT_TRUE(tickUntil([&] { return core.tncDecoder.buffer.size() == stream.cutLength; }));
+  tnc.closeConnection();
+  ASSERT_TRUE(tickUntil([&] { return core.tncClient.state == 0; }));
+
+  clock.advance(3);
+  core.tick();
+  ASSERT_TRUE(tnc.accept());
+  ASSERT_TRUE(tickUntil([&] { return core.tncClient.state == 2; }));
+  ASSERT_TRUE(tnc.send(kiss::encode(frameOf("N0DEF>APRS:>after the reconnect"), 0, 0)));
+  ASSERT_TRUE(tickUntil([&] { return core.rfRx > 0; }));
+  for (int i = 0; i < 20; ++i) core.tick();
+  EXPECT_EQ(core.rfRx, 1);
+  EXPECT_EQ(core.stations.count("N0ABC"), 0u);
+  EXPECT_EQ(core.stations.count("N0DEF"), 1u);
+}
+
 TEST(TncLink, LinkToTheOwnKissServerIsRefused) {
   setLanguage(0);
   FakeClock clock;
-  for (const char* host : {"127.0.0.1", "localhost", "127.0.1.1", "::1", "[::1]", "0.0.0.0", "LOCALHOST"}) {
+  for (const char* host :
+       {"127.0.0.1", "localhost", "127.0.1.1", "::1", "[::1]", "0.0.0.0", "LOCALHOST", "::ffff:127.0.0.1"}) {
     SCOPED_TRACE(host);
     Core core;
     transmitting(core);
@@ -208,13 +243,7 @@ TEST(TncLink, StatusTexts) {
 struct SerialTest : ::testing::Test {
   SerialTest() {
     setLanguage(0);
-    int slave = -1;
-    char name[128] = {};
-    if (openpty(&master, &slave, name, nullptr, nullptr) == 0) {
-      close(slave);
-      fcntl(master, F_SETFL, O_NONBLOCK);
-      device = name;
-    }
+    device = openTerminal();
     transmitting(core);
     core.config.tnc = 2;
     core.config.serialPort = device;
@@ -223,6 +252,16 @@ struct SerialTest : ::testing::Test {
   ~SerialTest() override {
     core.stop();
     if (master >= 0) close(master);
+  }
+  // A new pseudo-terminal pair: master kept (non-blocking), the other
+  // side's name returned (empty on failure).
+  std::string openTerminal() {
+    int slave = -1;
+    char name[128] = {};
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return std::string();
+    close(slave);
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    return name;
   }
   std::string readMaster() {
     std::string got;
@@ -261,13 +300,35 @@ TEST_F(SerialTest, OpensReceivesSendsAndReopensAfterAHangUp) {
   EXPECT_EQ(sent, kiss::encode(frame, 0, 0));
   EXPECT_EQ(core.rfTx, 1);
 
-  // The other side goes away: one error, the port closes.
+  // The other side goes away in the middle of a frame: one error, the port
+  // closes.
+  CutStream stream;
+  ASSERT_EQ(write(master, stream.cut.data(), stream.cut.size()), static_cast<ssize_t>(stream.cut.size()));
+  ASSERT_TRUE(waitReal([&] { return core.tncDecoder.buffer.size() == stream.cutLength; }, 10,
+                       [&] { core.tick(); }));
   close(master);
   master = -1;
   ASSERT_TRUE(waitReal([&] { return core.serial.handle < 0; }, 10, [&] { core.tick(); }));
   EXPECT_EQ(logged(core, tr("serial terputus")), 1);
   EXPECT_FALSE(core.sendFrame(frame));
   EXPECT_EQ(core.rfStatusText(), tr("TNC belum konek"));
+
+  // The cable comes back (here as a new terminal): opened again within 10 s,
+  // and the frame that was cut off is not heard.
+  device = openTerminal();
+  ASSERT_FALSE(device.empty());
+  core.config.serialPort = device;
+  clock.advance(10);
+  core.tick();
+  ASSERT_GE(core.serial.handle, 0);
+  EXPECT_EQ(core.logLines.back().text, tr("Serial TNC terbuka: ") + device);
+  heard = kiss::encode(frameOf("N0DEF>APRS:>after the reopen"), 0, 0);
+  ASSERT_EQ(write(master, heard.data(), heard.size()), static_cast<ssize_t>(heard.size()));
+  ASSERT_TRUE(waitReal([&] { return core.rfRx == 2; }, 10, [&] { core.tick(); }));
+  for (int i = 0; i < 20; ++i) core.tick();
+  EXPECT_EQ(core.rfRx, 2);
+  EXPECT_EQ(core.stations.count("N0DEF"), 1u);
+  EXPECT_EQ(core.stations.at("N0ABC").status, "");
 }
 
 TEST_F(SerialTest, DeviceThatCannotBeOpenedIsTriedEvery10Seconds) {
@@ -297,6 +358,18 @@ std::string packetAudio(const TempDir& dir, const std::vector<std::string>& line
   EXPECT_TRUE(direwolf::generateAudio(lines, dir.file("heard.wav"), error, audio)) << error;
   if (!readFile(dir.file("heard.wav"), bytes)) return std::string();
   return bytes + std::string(static_cast<size_t>(rate) * 4, '\0');
+}
+
+// Writes audio into the FIFO that Dire Wolf reads (opened non-blocking),
+// ticking the engine meanwhile; false when Dire Wolf has not taken it all
+// within 30 s.
+bool feedAudio(int fifo, const std::string& audio, Core& core) {
+  size_t written = 0;
+  return waitReal([&] { return written == audio.size(); }, 30, [&] {
+    ssize_t n = write(fifo, audio.data() + written, audio.size() - written);
+    if (n > 0) written += static_cast<size_t>(n);
+    core.tick();
+  });
 }
 
 const std::vector<std::string> kHeardLines = {
@@ -340,7 +413,7 @@ TEST(TncLinkDireWolf, ExternalKissTncHearsAndSends) {
   // for the packets until the engine is connected.
   std::string fifo = dir.file("audio");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  int audioFd = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  int audioFd = open(fifo.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
   ASSERT_GE(audioFd, 0);
   // Its KISS port: one the system hands out just now, below 49151 (Dire Wolf
   // takes no higher one). Dire Wolf binds every interface; the port lives
@@ -376,13 +449,7 @@ TEST(TncLinkDireWolf, ExternalKissTncHearsAndSends) {
   core.start();
   ASSERT_TRUE(waitReal([&] { return core.tncClient.state == 2; }, 10, [&] { core.tick(); }));
 
-  size_t written = 0;
-  while (written < audio.size()) {
-    ssize_t n = write(audioFd, audio.data() + written, audio.size() - written);
-    ASSERT_GT(n, 0);
-    written += static_cast<size_t>(n);
-    core.tick();
-  }
+  ASSERT_TRUE(feedAudio(audioFd, audio, core));
   ASSERT_TRUE(waitReal([&] { return core.rfRx == 5; }, 30, [&] { core.tick(); }));
   checkHeard(core);
 
@@ -455,14 +522,7 @@ TEST(TncLinkDireWolf, SoundmodemLinkIsItsPseudoTerminal) {
   EXPECT_TRUE(core.rfLinkUp());
 
   // 44100 samples a second, mono, 16 bits: what Dire Wolf asks for by default.
-  size_t written = 0;
-  ASSERT_TRUE(waitReal(
-      [&] { return written == audio.size(); }, 30,
-      [&] {
-        ssize_t n = write(audioFd, audio.data() + written, audio.size() - written);
-        if (n > 0) written += static_cast<size_t>(n);
-        core.tick();
-      }));
+  ASSERT_TRUE(feedAudio(audioFd, audio, core));
   ASSERT_TRUE(waitReal([&] { return core.rfRx == 5; }, 30, [&] { core.tick(); })) << [&] {
     std::string text;
     for (const std::string& line : core.console) text += line + "\n";
