@@ -7,6 +7,7 @@
 #include "common/translate.h"
 #include "common/util.h"
 #include "engine/core.h"
+#include "radio/find_program.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/loopback_peer.h"
 #include "tests/support/process.h"
@@ -19,6 +20,19 @@ int logged(const Core& core, const std::string& text) {
   int n = 0;
   for (const Core::LogLine& line : core.logLines) n += line.text == text;
   return n;
+}
+
+// "hello" to N0ABC, preferring APRS-IS, first sent at t.
+Core::Message sentOnce(const std::string& msgId, double t) {
+  Core::Message m;
+  m.outgoing = true;
+  m.peer = "N0ABC";
+  m.text = "hello";
+  m.msgId = msgId;
+  m.viaIs = true;
+  m.sends = 1;
+  m.nextRetry = t + 30;
+  return m;
 }
 
 struct CoreTest : ::testing::Test {
@@ -104,14 +118,7 @@ TEST_F(CoreTest, UnacknowledgedMessageIsResentThenGivenUp) {
   core.config.callsign = "N0ME";
   core.start();
   double t = clock.now();
-  Core::Message sent;
-  sent.outgoing = true;
-  sent.peer = "N0ABC";
-  sent.text = "hello";
-  sent.msgId = "7";
-  sent.viaIs = true;
-  sent.sends = 1;
-  sent.nextRetry = t + 30;
+  Core::Message sent = sentOnce("7", t);
   core.messages.push_back(sent);
   Core::Message unnumbered = sent;
   unnumbered.msgId.clear();
@@ -151,15 +158,7 @@ TEST_F(CoreTest, RetryGoesOutOnTheStoredRoute) {
   server.send("# logresp N0ME verified, server T2TEST\r\n");
   ASSERT_TRUE(waitReal([&] { return core.isVerified; }, 10, [&] { core.tick(); }));
 
-  Core::Message m;
-  m.outgoing = true;
-  m.peer = "N0ABC";
-  m.text = "hello";
-  m.msgId = "12";
-  m.viaIs = true;
-  m.sends = 1;
-  m.nextRetry = clock.now() + 30;
-  core.messages.push_back(m);
+  core.messages.push_back(sentOnce("12", clock.now()));
   clock.advance(30);
   core.tick();
   EXPECT_EQ(core.messages[0].sends, 2);
@@ -236,7 +235,15 @@ TEST_F(CoreTest, CatPushToTalkRestartIsTriedOnce) {
   core.config.rigEnable = true;
   core.config.rigModel = 1;  // Hamlib's dummy radio
   core.modemStoppedByUser = true;  // Dire Wolf is not needed to reach the restart
+  // rigctld on a port of the test's own: the range the engine picks from is
+  // shared with other test programs running alongside.
+  int own = closedLoopbackPort();
+  std::string rigctld = findProgram("rigctld");
+  ProgramDir ownPort;
+  ASSERT_TRUE(
+      ownPort.add("rigctld", "#!/bin/sh\nexec " + rigctld + " \"$@\" -t " + std::to_string(own) + "\n"));
   core.start();
+  core.rig.port = own;  // before the first tick connects
   ASSERT_TRUE(core.rig.running) << core.rig.error;
   EXPECT_EQ(logged(core, tr("CAT (Hamlib) dimulai")), 1);
   core.modemStoppedByUser = false;
