@@ -10,12 +10,6 @@
 
 namespace {
 
-std::string lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
 bool endsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -42,11 +36,12 @@ bool interfaceAddress(int family, const void* address) {
 }  // namespace
 
 bool isOwnHost(const std::string& host) {
-  std::string name = lower(trim(host));
+  // Names compare in upper case; inet_pton takes hexadecimal digits of either case.
+  std::string name = toUpper(trim(host));
   if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
   if (name.empty()) return false;
-  if (name == "localhost" || endsWith(name, ".localhost") || name == "localhost.localdomain" ||
-      name == "ip6-localhost" || name == "ip6-loopback")
+  if (name == "LOCALHOST" || endsWith(name, ".LOCALHOST") || name == "LOCALHOST.LOCALDOMAIN" ||
+      name == "IP6-LOCALHOST" || name == "IP6-LOOPBACK")
     return true;
 
   in_addr v4{};
@@ -69,5 +64,5 @@ bool isOwnHost(const std::string& host) {
   }
 
   char own[256] = {};
-  return gethostname(own, sizeof own - 1) == 0 && name == lower(own);
+  return gethostname(own, sizeof own - 1) == 0 && name == toUpper(own);
 }

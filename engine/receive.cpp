@@ -20,9 +20,10 @@ bool isGeneric(const std::string& call) {
 // A position moves the track only when it differs by more than this, degrees.
 constexpr double kTrackStep = 1e-5;
 
-// Gate windows: one key held this long; at most kIsToRfMax sends per kIsToRfWindow.
-constexpr double kGateHold = 30;
+// Duplicate filters: a key is held this long, s.
 constexpr double kDigiHold = 30;
+constexpr double kGateHold = 30;
+// APRS-IS to RF: at most kIsToRfMax transmissions in any kIsToRfWindow s.
 constexpr double kIsToRfWindow = 60;
 constexpr size_t kIsToRfMax = 6;
 
