@@ -21,8 +21,8 @@ constexpr double kModemSettle = 1.5;
 
 bool Core::callsignSet() const { return config.callsign.size() >= 3 && config.callsign != "N0CALL"; }
 
-// Child::running reaps an ended process and so is not const; asking changes
-// nothing that Core reports.
+// Child::running only asks the system (it leaves an ended child unreaped)
+// but is not declared const.
 static bool childRunning(const Child& child) { return const_cast<Child&>(child).running(); }
 
 void Core::start() {
