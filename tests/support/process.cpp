@@ -7,6 +7,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +54,8 @@ CommandResult runCommand(const std::vector<std::string>& argv, const std::string
   pid_t pid = fork();
   if (pid == 0) {
     setpgid(0, 0);
+    // A test killed at its time limit takes its programs with it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     dup2(toChild[0], 0);
     dup2(fromChild[1], 1);
     dup2(fromChild[1], 2);
@@ -111,6 +114,8 @@ bool BackgroundProcess::start(const std::vector<std::string>& argv, const std::s
   pid = fork();
   if (pid == 0) {
     setpgid(0, 0);
+    // A test killed at its time limit takes its programs with it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     redirect(stdinPath, 0, O_RDONLY);
     redirect(output, 1, O_WRONLY | O_CREAT | O_TRUNC);
     dup2(1, 2);
