@@ -6,8 +6,8 @@
 
 namespace {
 
-// A client frame carries an AX.25 frame only when it is longer than this,
-// type byte included (two addresses, control and PID take 16 bytes).
+// The shortest client frame sent on: the type byte, two 7-byte addresses and
+// a control byte (connected-mode frames without a PID are sent on too).
 constexpr size_t kMinClientFrame = 16;
 
 // Drops the per-client state of clients that have left. Ids are never
