@@ -9,22 +9,14 @@
 
 #include <memory>
 
-#include "common/translate.h"
 #include "common/util.h"
-#include "net/sockets.h"
-#include "tests/engine/linked_engine.h"
+#include "tests/engine/server_test.h"
 #include "tests/support/agw_client.h"
 #include "tests/support/direwolf_tools.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-std::string frameOf(const std::string& tnc2) {
-  std::string frame;
-  EXPECT_TRUE(ax25::encode(packetOf(tnc2), frame)) << tnc2;
-  return frame;
-}
 
 std::string le32(uint32_t value) {
   std::string bytes;
@@ -38,25 +30,8 @@ std::string withNul(const std::string& text) { return text + '\0'; }
 const std::string kMark = agwBytes('R', "MARK");
 const std::string kMarkReply = agwBytes('R', "MARK", "", le32(2005) + le32(127));
 
-// An engine that may transmit, its radio link on the test's TNC, with the
-// AGW server on a free loopback port.
-struct AgwServerTest : ::testing::Test {
-  AgwServerTest() {
-    setLanguage(0);
-    engine.core.config.agwServer = true;
-    engine.core.config.agwServerPort = closedLoopbackPort();
-  }
-
-  int port() const { return engine.core.config.agwServerPort; }
-  net::TcpServer& server() { return engine.core.agwServer; }
-  std::function<void()> ticking() {
-    return [this] { engine.tick(); };
-  }
-  bool join(AgwClient& client, int receiveBuffer = 0) {
-    size_t before = server().clients.size();
-    return client.connect(port(), receiveBuffer) &&
-           engine.until([&] { return server().clients.size() == before + 1; });
-  }
+struct AgwServerTest : ServerTest {
+  AgwServerTest() : ServerTest(true) {}
   // Sends bytes followed by the mark; returns every byte the server sent
   // since the last answer and before the mark's reply (which is taken away).
   std::string answer(AgwClient& client, const std::string& bytes) {
@@ -73,13 +48,10 @@ struct AgwServerTest : ::testing::Test {
     got.clear();
     return before;
   }
-
-  FakeClock clock;
-  LinkedEngine engine{"N0ME", 1};
 };
 
 TEST_F(AgwServerTest, RepliesToEveryQueryKind) {
-  ASSERT_TRUE(engine.up(false, false));
+  ASSERT_TRUE(up(false));
   EXPECT_EQ(loggedLines(engine.core, format(tr("AGW server di port %d"), port()), Core::Info), 1);
   AgwClient client;
   ASSERT_TRUE(join(client));
@@ -143,7 +115,7 @@ TEST_F(AgwServerTest, RepliesToEveryQueryKind) {
 }
 
 TEST_F(AgwServerTest, FramesSplitAcrossReadsAreHandledOnceComplete) {
-  ASSERT_TRUE(engine.up(false, false));
+  ASSERT_TRUE(up(false));
   AgwClient client;
   ASSERT_TRUE(join(client));
   std::string request = agwBytes('X', "N0ME-1", "", "some data");
@@ -159,7 +131,7 @@ TEST_F(AgwServerTest, FramesSplitAcrossReadsAreHandledOnceComplete) {
 }
 
 TEST_F(AgwServerTest, DataLongerThan4096ClosesTheClientAfterWhatCameBefore) {
-  ASSERT_TRUE(engine.up(true, false));
+  ASSERT_TRUE(up(true));
   AgwClient client;
   ASSERT_TRUE(join(client));
   // Closed on the header alone: the 4097 bytes are never awaited. The frame
@@ -181,7 +153,7 @@ TEST_F(AgwServerTest, DataLongerThan4096ClosesTheClientAfterWhatCameBefore) {
 }
 
 TEST_F(AgwServerTest, MonitorAndRawFramesGoOnlyToClientsThatAskedForThem) {
-  ASSERT_TRUE(engine.up(true, false));
+  ASSERT_TRUE(up(true));
   AgwClient asking, silent;
   ASSERT_TRUE(join(asking));
   ASSERT_TRUE(join(silent));
@@ -232,7 +204,7 @@ TEST_F(AgwServerTest, MonitorAndRawFramesGoOnlyToClientsThatAskedForThem) {
 }
 
 TEST_F(AgwServerTest, SendsUiAndRawFrames) {
-  ASSERT_TRUE(engine.up(true, false));
+  ASSERT_TRUE(up(true));
   AgwClient client;
   ASSERT_TRUE(join(client));
   std::string eight;
@@ -293,7 +265,7 @@ TEST_F(AgwServerTest, SendsUiAndRawFrames) {
 }
 
 TEST_F(AgwServerTest, AClientThatSendsAndClosesAtOnceIsStillTransmitted) {
-  ASSERT_TRUE(engine.up(true, false));
+  ASSERT_TRUE(up(true));
   AgwClient client;
   ASSERT_TRUE(client.connect(port()));
   ASSERT_TRUE(client.send('m') && client.send('M', "N0ME-1", "APRS", ">sent and gone"));
@@ -305,7 +277,7 @@ TEST_F(AgwServerTest, AClientThatSendsAndClosesAtOnceIsStillTransmitted) {
 }
 
 TEST_F(AgwServerTest, SixteenClientsAreServedAndASeventeenthIsClosed) {
-  ASSERT_TRUE(engine.up(true, false));
+  ASSERT_TRUE(up(true));
   std::vector<std::unique_ptr<AgwClient>> clients;
   for (int i = 0; i < 16; ++i) {
     clients.push_back(std::make_unique<AgwClient>());
@@ -328,27 +300,16 @@ TEST_F(AgwServerTest, SixteenClientsAreServedAndASeventeenthIsClosed) {
 }
 
 TEST_F(AgwServerTest, AClientThatNeverReadsIsDroppedAndTheOthersGoOn) {
-  ASSERT_TRUE(engine.up(true, false));
+  ASSERT_TRUE(up(true));
   AgwClient reader, sleeper;
   ASSERT_TRUE(join(reader));
   ASSERT_TRUE(join(sleeper, 4096));
   EXPECT_EQ(answer(reader, agwBytes('k')), "");
   EXPECT_EQ(answer(sleeper, agwBytes('m') + agwBytes('k')), "");
   int sleeperId = server().clients[1]->id;
-  auto sleeperThere = [&] {
-    for (const auto& client : server().clients)
-      if (client->id == sleeperId) return true;
-    return false;
-  };
   std::string frame = frameOf("N0ABC>APRS:>" + std::string(240, 'x'));
-  size_t sent = 0;
-  while (sleeperThere() && sent < 20000) {
-    engine.core.onRfFrame(frame);
-    ++sent;
-    engine.tick();
-    reader.link.receive();
-  }
-  EXPECT_FALSE(sleeperThere());
+  size_t sent = hearUntilGone(sleeperId, frame, [&] { reader.link.receive(); });
+  EXPECT_FALSE(holds(sleeperId));
   EXPECT_TRUE(reader.waitFrames(sent, ticking()));
   EXPECT_EQ(reader.frames.size(), sent);
   for (const AgwMessage& got : reader.frames) ASSERT_EQ(got.data, '\0' + frame);
@@ -410,10 +371,9 @@ void expectLines(const std::vector<Seen>& seen, bool marksRepeated) {
   }
 }
 
-TEST(AgwClientOnDireWolf, SeesThePacketsDireWolfHearsAndTheSameFromOurServer) {
+TEST_F(AgwServerTest, AClientProvedOnDireWolfSeesTheSamePacketsFromOurs) {
   ASSERT_TRUE(haveProgram("direwolf")) << "direwolf missing: scripts/setup installs it";
   ASSERT_EQ(direwolf::missingDirewolfTools(), "") << "missing: scripts/setup installs direwolf";
-  setLanguage(0);
   TempDir dir;
   const int rate = 44100;
   direwolf::AudioFormat audioFormat;
@@ -424,39 +384,58 @@ TEST(AgwClientOnDireWolf, SeesThePacketsDireWolfHearsAndTheSameFromOurServer) {
   audio += std::string(static_cast<size_t>(rate) * 4, '\0');  // 2 s of silence let the last frame end
 
   // Dire Wolf reads its audio from a FIFO the test holds open, so that it
-  // hears the packets only once the client is monitoring. Its AGW port is a
-  // free port of the range the station gives its child programs; Dire Wolf
-  // binds it on every interface, so it lives only for this short run.
-  int agwPort = net::freeLoopbackPort();
-  ASSERT_TRUE(writeFile(dir.file("dw.conf"), format("ADEVICE stdin null\nACHANNELS 1\nCHANNEL 0\n"
-                                                    "MYCALL N0CALL\nMODEM 1200\nAGWPORT %d\nKISSPORT 0\n",
-                                                    agwPort)));
+  // hears the packets only once the client is monitoring.
   std::string fifo = dir.file("audio");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  int audioFd = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  int audioFd = open(fifo.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
   ASSERT_GE(audioFd, 0);
+  // Its AGW port: one the system hands out just now, below 49152 (Dire Wolf
+  // takes no higher one), and so outside the range the engine hands to its
+  // child programs, which other test programs use meanwhile. Dire Wolf binds
+  // every interface; the port lives only as long as this test. Should
+  // another program take it first, the next one is tried.
   BackgroundProcess direwolf;
-  ASSERT_TRUE(direwolf.start(
-      {"direwolf", "-t", "0", "-c", dir.file("dw.conf"), "-r", std::to_string(rate), "-n", "1", "-b", "16"},
-      dir.file("direwolf.out"), fifo));
-  ASSERT_TRUE(direwolf.waitForOutput(format("AGW client application 0 on port %d", agwPort), 20)) << [&] {
-    std::string output;
-    readFile(dir.file("direwolf.out"), output);
-    return "Dire Wolf did not open its AGW port:\n" + output;
-  }();
+  int agwPort = 0;
+  std::string output;
+  for (int attempt = 0; attempt < 5 && agwPort == 0; ++attempt) {
+    int candidate = 0;
+    for (int i = 0; i < 100 && (candidate == 0 || candidate > 49151); ++i) candidate = closedLoopbackPort();
+    ASSERT_TRUE(writeFile(dir.file("dw.conf"), format("ADEVICE stdin null\nACHANNELS 1\nCHANNEL 0\n"
+                                                      "MYCALL N0CALL\nMODEM 1200\nAGWPORT %d\nKISSPORT 0\n",
+                                                      candidate)));
+    ASSERT_TRUE(direwolf.start(
+        {"direwolf", "-t", "0", "-c", dir.file("dw.conf"), "-r", std::to_string(rate), "-n", "1", "-b", "16"},
+        dir.file("direwolf.out"), fifo));
+    std::string ready = format("Ready to accept AGW client application 0 on port %d", candidate);
+    ASSERT_TRUE(waitReal(
+        [&] {
+          readFile(dir.file("direwolf.out"), output);
+          return output.find(ready) != std::string::npos || output.find("Bind failed") != std::string::npos;
+        },
+        30))
+        << "Dire Wolf did not open its AGW port:\n"
+        << output;
+    if (output.find(ready) != std::string::npos) agwPort = candidate;
+  }
+  ASSERT_GT(agwPort, 0) << output;
 
   // Raw frames and monitoring on; the version reply shows both were read.
   AgwClient onDireWolf;
   ASSERT_TRUE(onDireWolf.connect(agwPort));
   ASSERT_TRUE(onDireWolf.send('k') && onDireWolf.send('m') && onDireWolf.send('R'));
-  ASSERT_TRUE(onDireWolf.waitFrames(1));
+  ASSERT_TRUE(onDireWolf.waitFrames(1, {}, 30));
   ASSERT_EQ(onDireWolf.frames[0].kind, 'R');
   onDireWolf.frames.clear();
-  for (size_t written = 0; written < audio.size();) {
-    ssize_t n = write(audioFd, audio.data() + written, audio.size() - written);
-    ASSERT_GT(n, 0);
-    written += static_cast<size_t>(n);
-  }
+  // Fed as Dire Wolf reads it, with the client reading meanwhile; a Dire
+  // Wolf that stops reading ends the wait instead of blocking the test.
+  size_t written = 0;
+  ASSERT_TRUE(waitReal([&] { return written == audio.size(); }, 30,
+                       [&] {
+                         ssize_t n = write(audioFd, audio.data() + written, audio.size() - written);
+                         if (n > 0) written += static_cast<size_t>(n);
+                         onDireWolf.link.receive();
+                       }))
+      << written << " of " << audio.size() << " audio bytes taken";
   EXPECT_TRUE(onDireWolf.waitFrames(2 * kAirLines.size(), {}, 30));
   close(audioFd);
   direwolf.stop();
@@ -466,18 +445,14 @@ TEST(AgwClientOnDireWolf, SeesThePacketsDireWolfHearsAndTheSameFromOurServer) {
 
   // The frames Dire Wolf heard, heard by our engine: the same client sees
   // the same packets from our server.
-  FakeClock clock;
-  LinkedEngine engine("N0ME", 1);
-  engine.core.config.agwServer = true;
-  engine.core.config.agwServerPort = closedLoopbackPort();
-  ASSERT_TRUE(engine.up(true, false));
+  ASSERT_TRUE(up(true));
   AgwClient onOurs;
-  ASSERT_TRUE(onOurs.connect(engine.core.config.agwServerPort));
+  ASSERT_TRUE(onOurs.connect(port()));
   ASSERT_TRUE(onOurs.send('k') && onOurs.send('m') && onOurs.send('R'));
-  ASSERT_TRUE(onOurs.waitFrames(1, [&] { engine.tick(); }));
+  ASSERT_TRUE(onOurs.waitFrames(1, ticking()));
   onOurs.frames.clear();
   for (const Seen& packet : fromDireWolf) ASSERT_TRUE(engine.hearFrame(packet.raw.data.substr(1)));
-  EXPECT_TRUE(onOurs.waitFrames(2 * kAirLines.size(), [&] { engine.tick(); }));
+  EXPECT_TRUE(onOurs.waitFrames(2 * kAirLines.size(), ticking()));
   std::vector<Seen> fromOurs = seenPackets(onOurs);
   expectLines(fromOurs, true);
   ASSERT_EQ(fromOurs.size(), fromDireWolf.size());

@@ -11,20 +11,13 @@
 
 #include <memory>
 
-#include "common/translate.h"
 #include "common/util.h"
-#include "tests/engine/linked_engine.h"
+#include "tests/engine/server_test.h"
 #include "tests/support/loopback_client.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-std::string frameOf(const std::string& tnc2) {
-  std::string frame;
-  EXPECT_TRUE(ax25::encode(packetOf(tnc2), frame)) << tnc2;
-  return frame;
-}
 
 // The KISS frames in a byte stream, type byte first.
 std::vector<std::string> kissFrames(const std::string& stream) {
@@ -41,38 +34,17 @@ std::string boundAddress(int socket) {
   return text;
 }
 
-// An engine that may transmit, its radio link on the test's TNC, with the
-// KISS server on a free loopback port.
-struct KissServerTest : ::testing::Test {
-  KissServerTest() {
-    setLanguage(0);
-    engine.core.config.kissServer = true;
-    engine.core.config.kissServerPort = closedLoopbackPort();
-  }
-
-  int port() const { return engine.core.config.kissServerPort; }
-  net::TcpServer& server() { return engine.core.kissServer; }
-  std::function<void()> ticking() {
-    return [this] { engine.tick(); };
-  }
-  // Connects a client and ticks until the server has taken it.
-  bool join(LoopbackClient& client, int receiveBuffer = 0) {
-    size_t before = server().clients.size();
-    return client.connect(port(), receiveBuffer) &&
-           engine.until([&] { return server().clients.size() == before + 1; });
-  }
+struct KissServerTest : ServerTest {
+  KissServerTest() : ServerTest(false) {}
   // Ticks until the TNC has received count frames in all.
-  bool transmitted(size_t count) {
-    return engine.until([&] { return engine.frames.size() >= count; });
+  bool transmitted(size_t count, double seconds = 10) {
+    return waitReal([&] { return engine.frames.size() >= count; }, seconds, ticking());
   }
-
-  FakeClock clock;
-  LinkedEngine engine{"N0ME", 1};
 };
 
 TEST_F(KissServerTest, KissutilHearsTheRadioAndTransmitsWhatIsTyped) {
   ASSERT_TRUE(haveProgram("kissutil")) << "kissutil missing: scripts/setup installs direwolf";
-  ASSERT_TRUE(engine.up(true, false));
+  ASSERT_TRUE(up(true));
   EXPECT_EQ(loggedLines(engine.core, format(tr("KISS server di port %d"), port()), Core::Info), 1);
 
   // kissutil reads what is typed from a FIFO the test holds open.
@@ -83,14 +55,16 @@ TEST_F(KissServerTest, KissutilHearsTheRadioAndTransmitsWhatIsTyped) {
   ASSERT_GE(typing, 0);
   BackgroundProcess kissutil;
   ASSERT_TRUE(kissutil.start({"kissutil", "-h", "127.0.0.1", "-p", std::to_string(port())}, output, typed));
-  ASSERT_TRUE(engine.until([&] { return server().clients.size() == 1; }));
+  // Waits on kissutil allow for a loaded machine.
+  const double peerSeconds = 30;
+  ASSERT_TRUE(waitReal([&] { return server().clients.size() == 1; }, peerSeconds, ticking()));
   auto printedText = [&] {
     std::string got;
     readFile(output, got);
     return got;
   };
   auto printed = [&](const std::string& text) {
-    return engine.until([&] { return printedText().find(text) != std::string::npos; });
+    return waitReal([&] { return printedText().find(text) != std::string::npos; }, peerSeconds, ticking());
   };
 
   // Heard on the radio, printed by kissutil; once it prints, its side of the
@@ -102,7 +76,7 @@ TEST_F(KissServerTest, KissutilHearsTheRadioAndTransmitsWhatIsTyped) {
   // frames go on the air in order, the command is not sent.
   std::string lines = "d 30\n[2] N0ME-1>APRS,WIDE2-1:>typed into kissutil\nN0ME-1>APZSKV:>second line\n";
   ASSERT_EQ(write(typing, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
-  ASSERT_TRUE(transmitted(2));
+  ASSERT_TRUE(transmitted(2, peerSeconds));
   for (int i = 0; i < 20; ++i) engine.tick();
   EXPECT_EQ(engine.onAir(), (std::vector<std::string>{"N0ME-1>APRS,WIDE2-1:>typed into kissutil",
                                                       "N0ME-1>APZSKV:>second line"}));
@@ -119,7 +93,7 @@ TEST_F(KissServerTest, KissutilHearsTheRadioAndTransmitsWhatIsTyped) {
 }
 
 TEST_F(KissServerTest, DataFramesOfAnyPortAreSentAndTheRestIgnored) {
-  ASSERT_TRUE(engine.up(true, false));
+  ASSERT_TRUE(up(true));
   LoopbackClient client;
   ASSERT_TRUE(join(client));
 
@@ -178,7 +152,7 @@ TEST_F(KissServerTest, DataFramesOfAnyPortAreSentAndTheRestIgnored) {
 }
 
 TEST_F(KissServerTest, EveryClientHearsEveryFrameAndNoneHearsAnother) {
-  ASSERT_TRUE(engine.up(true, false));
+  ASSERT_TRUE(up(true));
   LoopbackClient first, second;
   ASSERT_TRUE(join(first));
   ASSERT_TRUE(join(second));
@@ -212,7 +186,7 @@ TEST_F(KissServerTest, EveryClientHearsEveryFrameAndNoneHearsAnother) {
 }
 
 TEST_F(KissServerTest, SixteenClientsAreServedAndASeventeenthIsClosed) {
-  ASSERT_TRUE(engine.up(true, false));
+  ASSERT_TRUE(up(true));
   std::vector<std::unique_ptr<LoopbackClient>> clients;
   for (int i = 0; i < 16; ++i) {
     clients.push_back(std::make_unique<LoopbackClient>());
@@ -239,7 +213,7 @@ TEST_F(KissServerTest, SixteenClientsAreServedAndASeventeenthIsClosed) {
 }
 
 TEST_F(KissServerTest, AClientThatSendsAndClosesAtOnceIsStillTransmitted) {
-  ASSERT_TRUE(engine.up(true, false));
+  ASSERT_TRUE(up(true));
   for (int round = 0; round < 3; ++round) {
     LoopbackClient client;
     ASSERT_TRUE(client.connect(port()));
@@ -253,29 +227,18 @@ TEST_F(KissServerTest, AClientThatSendsAndClosesAtOnceIsStillTransmitted) {
 }
 
 TEST_F(KissServerTest, AClientThatNeverReadsIsDroppedAndTheOthersGoOn) {
-  ASSERT_TRUE(engine.up(true, false));
+  ASSERT_TRUE(up(true));
   LoopbackClient reader, sleeper;
   ASSERT_TRUE(join(reader));
   ASSERT_TRUE(join(sleeper, 4096));
   int sleeperId = server().clients[1]->id;
-  auto sleeperThere = [&] {
-    for (const auto& client : server().clients)
-      if (client->id == sleeperId) return true;
-    return false;
-  };
 
   // 256-byte frames, as heard on the link, until the sleeper is dropped.
   std::string frame = frameOf("N0ABC>APRS:>" + std::string(240, 'x'));
-  size_t sent = 0;
-  while (sleeperThere() && sent < 20000) {
-    engine.core.onRfFrame(frame);
-    ++sent;
-    engine.tick();
-    reader.receive();
-  }
-  EXPECT_FALSE(sleeperThere());
-  EXPECT_GT(sent * kiss::encode(frame, 0, 0).size(), net::kSendQueueLimit);
   std::string framed = kiss::encode(frame, 0, 0);
+  size_t sent = hearUntilGone(sleeperId, frame, [&] { reader.receive(); });
+  EXPECT_FALSE(holds(sleeperId));
+  EXPECT_GT(sent * framed.size(), net::kSendQueueLimit);
   EXPECT_TRUE(reader.receiveUntil([&] { return reader.received.size() >= sent * framed.size(); }, ticking()));
   std::vector<std::string> frames = kissFrames(reader.received);
   EXPECT_EQ(frames.size(), sent);
@@ -284,9 +247,9 @@ TEST_F(KissServerTest, AClientThatNeverReadsIsDroppedAndTheOthersGoOn) {
 }
 
 TEST_F(KissServerTest, BothServersListenOnLoopbackOnly) {
-  engine.core.config.agwServer = true;
-  engine.core.config.agwServerPort = closedLoopbackPort();
-  ASSERT_TRUE(engine.up(false, false));
+  config().agwServer = true;
+  config().agwServerPort = closedLoopbackPort();
+  ASSERT_TRUE(up(false));
   EXPECT_EQ(boundAddress(engine.core.kissServer.socket), "127.0.0.1");
   EXPECT_EQ(boundAddress(engine.core.agwServer.socket), "127.0.0.1");
 }
