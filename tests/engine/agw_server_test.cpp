@@ -346,7 +346,9 @@ std::vector<Seen> seenPackets(const AgwClient& client) {
 }
 
 // Each seen packet is the packet of its line: the raw frame decodes to it,
-// the headers and the monitor text name its calls, path and information.
+// the headers (port 0, the raw frame's PID 0) and the monitor text name its
+// calls, path and information. The monitor frame's PID is not compared:
+// Dire Wolf writes 0 there, our server F0.
 void expectLines(const std::vector<Seen>& seen, bool marksRepeated) {
   ASSERT_EQ(seen.size(), kAirLines.size());
   for (size_t i = 0; i < seen.size(); ++i) {
@@ -356,7 +358,9 @@ void expectLines(const std::vector<Seen>& seen, bool marksRepeated) {
     EXPECT_EQ(seen[i].raw.data[0], '\0');
     ASSERT_TRUE(ax25::decode(seen[i].raw.data.substr(1), decoded));
     EXPECT_EQ(ax25::formatTnc2(decoded), kAirLines[i]);
+    EXPECT_EQ(seen[i].raw.pid, 0);
     for (const AgwMessage* frame : {&seen[i].raw, &seen[i].monitor}) {
+      EXPECT_EQ(frame->port, 0);
       EXPECT_EQ(frame->from, expected.source);
       EXPECT_EQ(frame->to, expected.destination);
     }
