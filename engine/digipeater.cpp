@@ -5,13 +5,11 @@
 // time-limited set of such keys (digipeater and iGate 30 s, messages 300 s).
 // digipeat applies the digipeater rules to a packet heard on RF and builds
 // the copy to send; the receive path filters it through digiSeen and sends it.
+#include "aprs/ax25.h"
 #include "common/util.h"
 #include "engine/core.h"
 
 namespace {
-
-// Entries an AX.25 frame can carry in its path.
-constexpr size_t kMaxPath = 8;
 
 // "WIDEn-N" with 1 <= n <= 7 and 1 <= N <= n: n and N on true. Anything
 // else (another length, a letter for a digit, N above n) is no WIDE entry.
@@ -81,7 +79,7 @@ bool Core::digipeat(const Packet& heard, Packet& out) {
     entry.call[6] = static_cast<char>('0' + hops - 1);
   }
   // A full path is repeated without the own call.
-  if (out.path.size() < kMaxPath)
+  if (out.path.size() < ax25::kMaxPath)
     out.path.insert(out.path.begin() + static_cast<std::ptrdiff_t>(candidate), Packet::Digi{own, true});
   return true;
 }

@@ -56,6 +56,7 @@ const Core::Station* heardOnRf(const std::map<std::string, Core::Station>& stati
 
 constexpr int64_t kLocalWindow = 1800;  // s a station counts as local on RF
 constexpr uint32_t kLocalHops = 2;      // hops a local addressee may be away
+constexpr size_t kRelayHops = 2;        // path entries of a relayed message
 
 }  // namespace
 
@@ -100,15 +101,10 @@ bool Core::gateToRf(const Packet& fromIs, Packet& out) {
   const std::string own = config.stationId();
   if (fromIs.source == own || d.addressee == own) return false;
 
-  out = Packet();
-  out.source = own;
-  out.destination = "APZSKV";
-  for (const std::string& piece : split(config.path, ',')) {
-    std::string call = toUpper(trim(piece));
-    if (!call.empty() && out.path.size() < 2) out.path.push_back(Packet::Digi{call, false});
-  }
-  out.info =
-      "}" + fromIs.source + ">" + fromIs.destination + ",TCPIP," + own + "*:" + untilLineEnd(fromIs.info);
+  // An own packet that goes at most two hops.
+  out = ownPacket("}" + fromIs.source + ">" + fromIs.destination + ",TCPIP," + own + "*:" +
+                  untilLineEnd(fromIs.info));
+  if (out.path.size() > kRelayHops) out.path.resize(kRelayHops);
   return true;
 }
 

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr size_t kMaxPath = 8;           // entries of an own packet's path
 constexpr size_t kMaxPeer = 9;           // characters of a message addressee
 constexpr size_t kMaxText = 67;          // bytes of message text
 constexpr int32_t kMaxMsgId = 99999;     // message numbers run 1 to this, then 1 again
@@ -37,7 +36,7 @@ Packet Core::ownPacket(const std::string& info) {
   packet.destination = "APZSKV";
   for (const std::string& piece : split(config.path, ',')) {
     std::string call = toUpper(trim(piece));
-    if (!call.empty() && packet.path.size() < kMaxPath) packet.path.push_back(Packet::Digi{call, false});
+    if (!call.empty() && packet.path.size() < ax25::kMaxPath) packet.path.push_back(Packet::Digi{call, false});
   }
   packet.info = info;
   return packet;
