@@ -102,8 +102,8 @@ bool Core::gateToRf(const Packet& fromIs, Packet& out) {
   if (fromIs.source == own || d.addressee == own) return false;
 
   // An own packet that goes at most two hops.
-  out = ownPacket("}" + fromIs.source + ">" + fromIs.destination + ",TCPIP," + own + "*:" +
-                  untilLineEnd(fromIs.info));
+  out = ownPacket("}" + fromIs.source + ">" + fromIs.destination + ",TCPIP," + own +
+                  "*:" + untilLineEnd(fromIs.info));
   if (out.path.size() > kRelayHops) out.path.resize(kRelayHops);
   return true;
 }

@@ -36,7 +36,8 @@ Packet Core::ownPacket(const std::string& info) {
   packet.destination = "APZSKV";
   for (const std::string& piece : split(config.path, ',')) {
     std::string call = toUpper(trim(piece));
-    if (!call.empty() && packet.path.size() < ax25::kMaxPath) packet.path.push_back(Packet::Digi{call, false});
+    if (!call.empty() && packet.path.size() < ax25::kMaxPath)
+      packet.path.push_back(Packet::Digi{call, false});
   }
   packet.info = info;
   return packet;
