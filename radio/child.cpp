@@ -11,13 +11,14 @@
 #include <system_error>
 
 #include "common/util.h"
+#include "net/sockets.h"
 
 namespace {
 
-// Waits of stop(), counted in 10 ms steps rather than read from nowSeconds():
-// tests freeze that clock, and the bound must hold all the same.
-constexpr int kTermSteps = 100;   // 1 s for the program to end after SIGTERM
-constexpr int kTotalSteps = 300;  // 3 s until the process must have been reaped
+// Bounds of stop(), on the system's monotonic clock rather than
+// nowSeconds(): tests freeze that clock, and the bound must hold all the same.
+constexpr int64_t kTermWaitMs = 1000;   // for the program to end after SIGTERM
+constexpr int64_t kTotalWaitMs = 3000;  // from SIGTERM until the process must have been reaped
 // Reads the reader still makes after stop() asked it to finish: more than a
 // full pipe holds. A process outside the group that keeps writing cannot hold it.
 constexpr int kFinishReads = 256;
@@ -179,20 +180,17 @@ void Child::readLoop(int pipe, int wake) {
 
 void Child::stop() {
   if (process > 0) {
+    int64_t begin = net::monotonicMs();
     kill(-process, SIGTERM);
-    int steps = 0;
-    while (steps < kTermSteps && running()) {
-      sleepMs(10);
-      ++steps;
-    }
+    while (running() && net::monotonicMs() - begin < kTermWaitMs) sleepMs(10);
     // Whatever is left of the group (the program or what it started) goes now.
     kill(-process, SIGKILL);
     for (;;) {
       int st = 0;
       pid_t done = waitpid(process, &st, WNOHANG);
-      if (done == process || (done < 0 && errno != EINTR) || steps >= kTotalSteps) break;
+      if (done == process || (done < 0 && errno != EINTR) || net::monotonicMs() - begin >= kTotalWaitMs)
+        break;
       sleepMs(10);
-      ++steps;
     }
     process = -1;
   }
@@ -207,7 +205,7 @@ void Child::stop() {
   closeFd(wakeWrite);
 }
 
-bool Child::running() {
+bool Child::running() const {
   if (process <= 0) return false;
   // WNOWAIT leaves an ended child unreaped, so its pid (and group id) cannot
   // be handed to another process before stop() has signalled the group.

@@ -35,7 +35,7 @@ struct Child {
   void stop();
   // True while a started process has not ended. An ended process stays
   // recorded (pid kept) until the next stop or start.
-  bool running();
+  bool running() const;
   // Every queued line, oldest first; the queue is left empty.
   std::vector<std::string> drainLines();
 

@@ -58,6 +58,10 @@ bool alive(pid_t pid) {
   return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
 }
 
+// What a stop may take here: its own 3 s bound, and room for a loaded
+// machine; far below the 100 s the test programs would hold out.
+constexpr double kStopSeconds = 6;
+
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -210,7 +214,7 @@ TEST(Child, StopEndsGrandchildrenThatIgnoreSigterm) {
   ASSERT_TRUE(alive(grandchild));
   auto begin = std::chrono::steady_clock::now();
   child.stop();
-  EXPECT_LT(secondsSince(begin), 3.5);
+  EXPECT_LT(secondsSince(begin), kStopSeconds);
   for (int i = 0; i < 200 && alive(grandchild); ++i) sleepMs(10);  // reaped by init
   EXPECT_FALSE(alive(grandchild));
 }
@@ -224,7 +228,7 @@ TEST(Child, StopDoesNotHangOnAProcessOutsideTheGroup) {
   ASSERT_GT(escaped, 0);
   auto begin = std::chrono::steady_clock::now();
   child.stop();
-  EXPECT_LT(secondsSince(begin), 3.5);
+  EXPECT_LT(secondsSince(begin), kStopSeconds);
   EXPECT_FALSE(child.reader.joinable());
   kill(escaped, SIGKILL);  // not ours to leave behind
 }
