@@ -1,9 +1,10 @@
 // The event log, the engine console and the CAT trace with their bounds, and
 // the CAT controller's polling against Hamlib's rigctld with its dummy radio:
 // CAT messages, the trace and the soundmodem's restart with CAT push-to-talk.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <algorithm>
 
 #include "common/translate.h"
 #include "common/util.h"
@@ -11,6 +12,7 @@
 #include "tests/engine/linked_engine.h"
 #include "tests/support/alsa_fixture.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/own_port_rigctld.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
@@ -83,7 +85,8 @@ TEST(CatTrace, FileThatCannotBeOpenedLosesTheText) {
   EXPECT_EQ(core.catTraceBytes, 0);
 }
 
-// An engine with CAT through rigctld's dummy radio (model 1).
+// An engine with CAT through rigctld's dummy radio (model 1), on a port of
+// the test's own.
 struct RigTest : ::testing::Test {
   RigTest() {
     setLanguage(0);
@@ -96,12 +99,21 @@ struct RigTest : ::testing::Test {
   }
   ~RigTest() override { core.stop(); }
 
-  // Ticks, moving the engine's clock on by one tick each time, until
-  // condition holds (at most seconds of real time).
+  // Starts the engine; false when rigctld could not be started.
+  bool start() {
+    if (rigctld.port == 0) return false;
+    core.start();
+    core.rig.port = rigctld.port;  // before the first tick connects
+    return core.rig.running;
+  }
+  // Ticks until condition holds (at most seconds of real time). The
+  // engine's clock moves on by one tick after each tick that leaves no
+  // command in flight: however long rigctld takes to answer, no answer is
+  // late on the engine's clock.
   bool tickUntil(const std::function<bool()>& condition, double seconds = 20) {
     return waitReal(condition, seconds, [&] {
-      clock.advance(0.01);
       core.tick();
+      if (!core.rig.waiting) clock.advance(0.01);
     });
   }
   // rigctld answered all it was asked: no answer can arrive unasked.
@@ -121,6 +133,7 @@ struct RigTest : ::testing::Test {
 
   TempDir dir;
   FakeClock clock;
+  OwnPortRigctld rigctld;
   Core core;
 };
 
@@ -128,19 +141,43 @@ TEST_F(RigTest, TraceTakesRigctldOutputAndCatMessages) {
   ASSERT_TRUE(haveProgram("rigctld")) << "rigctld missing: scripts/setup installs libhamlib-utils";
   core.config.rigTrace = true;
   core.config.rigFreqMhz = 144.39;
-  core.start();
+  ASSERT_TRUE(start()) << core.rig.error;
   EXPECT_EQ(loggedLines(core, tr("CAT (Hamlib) dimulai"), Core::Info), 1);
   const std::string path = dir.file("cat-trace.log");
-  ASSERT_TRUE(tickUntil([&] { return fileText(path).find("=== APRS Skelvo: ") != std::string::npos; }))
-      << fileText(path);
-  ASSERT_TRUE(tickUntil([&] { return core.rig.responsive(); }));
+  // rigctld's own lines come through a reader thread: waited for as well.
+  ASSERT_TRUE(tickUntil([&] {
+    std::string text = fileText(path);
+    return core.rig.responsive() && text.find("=== APRS Skelvo: ") != std::string::npos &&
+           text.find("rigctld listening") != std::string::npos;
+  })) << fileText(path);
   std::string trace = fileText(path);
   EXPECT_NE(trace.find("=== APRS Skelvo: " + std::string(tr("kirim ")) + "F 144390000\n"), std::string::npos);
   EXPECT_EQ(loggedLines(core, "CAT: " + std::string(tr("kirim ")) + "F 144390000", Core::Info), 1);
   // rigctld's verbose output went into the trace, none of it to the console.
-  EXPECT_NE(trace.find("rigctld"), std::string::npos);
   for (const std::string& line : core.console) EXPECT_NE(line.compare(0, 10, "[rigctld] "), 0) << line;
   EXPECT_EQ(static_cast<size_t>(core.catTraceBytes), trace.size());
+}
+
+TEST_F(RigTest, WithoutTraceRigctldOutputGoesToTheConsoleAndAnErrorIsLoggedOnce) {
+  ASSERT_TRUE(haveProgram("rigctld")) << "rigctld missing: scripts/setup installs libhamlib-utils";
+  core.config.rigModel = 999999;  // no such radio: rigctld says so and ends
+  core.config.rigPort = "/dev/null";
+  ASSERT_TRUE(start()) << core.rig.error;
+  const std::string said = "[rigctld] Please check with --list option.";
+  auto consoleHolds = [&](const std::string& line) {
+    return std::find(core.console.begin(), core.console.end(), line) != core.console.end();
+  };
+  ASSERT_TRUE(tickUntil([&] { return consoleHolds(said) && !core.rig.error.empty(); }));
+  // The ended rigctld is found again on every tick: its error stays logged once.
+  for (int i = 0; i < 100; ++i) {
+    clock.advance(0.1);
+    core.tick();
+  }
+  EXPECT_EQ(core.rig.error, tr("rigctld berhenti (cek model, port, dan baud)"));
+  EXPECT_EQ(loggedLines(core, "CAT: " + core.rig.error, Core::Error), 1);
+  EXPECT_TRUE(consoleHolds("[rigctld] Unknown rig num 999999, or initialization error."));
+  std::string text;
+  EXPECT_FALSE(readFile(dir.file("cat-trace.log"), text));
 }
 
 // The soundmodem restart with CAT push-to-talk, with a Dire Wolf that
@@ -159,7 +196,7 @@ struct CatUpgradeTest : RigTest {
 
 TEST_F(CatUpgradeTest, FailedRestartIsTriedOncePerRiseOfResponsive) {
   ASSERT_TRUE(haveProgram("rigctld")) << "rigctld missing: scripts/setup installs libhamlib-utils";
-  core.start();
+  ASSERT_TRUE(start()) << core.rig.error;
   EXPECT_EQ(modemFailures(), 1);  // the start without CAT push-to-talk
   ASSERT_TRUE(tickUntil([&] { return core.rig.responsive(); }));
   EXPECT_EQ(modemFailures(), 2);  // the restart, tried as rigctld first answered
@@ -183,7 +220,7 @@ TEST_F(CatUpgradeTest, FailedRestartIsTriedOncePerRiseOfResponsive) {
 TEST_F(CatUpgradeTest, SoundmodemStoppedByTheOperatorStaysStopped) {
   ASSERT_TRUE(haveProgram("rigctld")) << "rigctld missing: scripts/setup installs libhamlib-utils";
   core.modemStoppedByUser = true;
-  core.start();
+  ASSERT_TRUE(start()) << core.rig.error;
   ASSERT_TRUE(tickUntil([&] { return core.rig.responsive(); }));
   ASSERT_TRUE(run(10));
   EXPECT_EQ(modemFailures(), 0);
@@ -201,7 +238,7 @@ TEST_F(RigTest, SoundmodemIsRestartedOnceWithCatPushToTalk) {
   core.config.tnc = 0;
   core.config.txEnable = true;
   core.config.pttType = 4;
-  core.start();
+  ASSERT_TRUE(start()) << core.rig.error;
   ASSERT_TRUE(core.modem.child.running()) << core.modem.error;
   EXPECT_EQ(loggedLines(core, tr("Soundmodem Dire Wolf berjalan"), Core::Info), 1);
   EXPECT_FALSE(core.modemWithCat);
