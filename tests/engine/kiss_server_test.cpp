@@ -13,7 +13,7 @@
 
 #include "common/util.h"
 #include "tests/engine/server_test.h"
-#include "tests/support/loopback_client.h"
+#include "tests/support/loopback_peer.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 

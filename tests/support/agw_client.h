@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/loopback_client.h"
+#include "tests/support/loopback_peer.h"
 
 // One AGWPE frame, fields as they stand in the header.
 struct AgwMessage {

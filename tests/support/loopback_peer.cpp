@@ -1,13 +1,16 @@
 #include "tests/support/loopback_peer.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <chrono>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "tests/support/fake_clock.h"
 
 namespace {
 
@@ -31,6 +34,41 @@ int boundSocket(int& port) {
   }
   port = ntohs(address.sin_port);
   return fd;
+}
+
+// Sends all bytes on a connected socket, waiting for room at most seconds;
+// false when the connection is gone or the time ran out.
+bool sendAll(int fd, const std::string& bytes, double seconds) {
+  size_t sent = 0;
+  double deadline = realSeconds() + seconds;
+  while (fd >= 0 && sent < bytes.size()) {
+    ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) &&
+               realSeconds() < deadline) {
+      pollfd writable{fd, POLLOUT, 0};
+      poll(&writable, 1, 20);
+    } else {
+      return false;
+    }
+  }
+  return fd >= 0;
+}
+
+// Appends what has arrived on a connected socket to into, without waiting.
+// True when the peer has closed the connection (end of file or reset).
+bool receiveWaiting(int fd, std::string& into) {
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0)
+      into.append(buffer, static_cast<size_t>(n));
+    else if (n < 0 && errno == EINTR)
+      continue;
+    else
+      return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+  }
 }
 
 }  // namespace
@@ -62,12 +100,7 @@ bool LoopbackListener::accept(double seconds) {
 
 std::string LoopbackListener::receive() {
   std::string got;
-  char buffer[65536];
-  while (connection >= 0) {
-    ssize_t n = recv(connection, buffer, sizeof buffer, 0);
-    if (n <= 0) break;
-    got.append(buffer, static_cast<size_t>(n));
-  }
+  if (connection >= 0) receiveWaiting(connection, got);
   received += got;
   return got;
 }
@@ -83,35 +116,9 @@ bool LoopbackListener::receiveUntil(const std::string& text, double seconds) {
   }
 }
 
-bool LoopbackListener::send(const std::string& bytes) {
-  size_t sent = 0;
-  double deadline = realSeconds() + 5;
-  while (connection >= 0 && sent < bytes.size()) {
-    ssize_t n = ::send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n > 0) {
-      sent += static_cast<size_t>(n);
-    } else if (n < 0 && (errno == EAGAIN || errno == EINTR) && realSeconds() < deadline) {
-      pollfd writable{connection, POLLOUT, 0};
-      poll(&writable, 1, 20);
-    } else {
-      return false;
-    }
-  }
-  return connection >= 0;
-}
+bool LoopbackListener::send(const std::string& bytes) { return sendAll(connection, bytes, 5); }
 
-bool LoopbackListener::peerClosed() {
-  if (connection < 0) return true;
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = recv(connection, buffer, sizeof buffer, 0);
-    if (n > 0) {
-      received.append(buffer, static_cast<size_t>(n));
-      continue;
-    }
-    return n == 0 || (errno != EAGAIN && errno != EINTR);
-  }
-}
+bool LoopbackListener::peerClosed() { return connection < 0 || receiveWaiting(connection, received); }
 
 void LoopbackListener::closeConnection() {
   if (connection >= 0) close(connection);
@@ -139,4 +146,48 @@ RefusedPort::RefusedPort() {
 
 RefusedPort::~RefusedPort() {
   if (fd >= 0) close(fd);
+}
+
+LoopbackClient::~LoopbackClient() { close(); }
+
+bool LoopbackClient::connect(int port, int receiveBuffer) {
+  close();
+  fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  if (receiveBuffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close();
+    return false;
+  }
+  return true;
+}
+
+bool LoopbackClient::send(const std::string& bytes) { return sendAll(fd, bytes, 10); }
+
+void LoopbackClient::receive() {
+  if (fd >= 0 && !closed) closed = receiveWaiting(fd, received);
+}
+
+bool LoopbackClient::receiveUntil(const std::function<bool()>& condition, const std::function<void()>& step,
+                                  double seconds) {
+  return waitReal(
+      [&] {
+        receive();
+        return condition();
+      },
+      seconds, step);
+}
+
+bool LoopbackClient::waitClosed(const std::function<void()>& step, double seconds) {
+  return receiveUntil([&] { return closed; }, step, seconds);
+}
+
+void LoopbackClient::close() {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+  closed = false;
 }
