@@ -302,11 +302,13 @@ struct Exchange {
     config.rigSetMode = "USB";
     EXPECT_TRUE(rig.start(config, programs.dir.file("engine"))) << rig.error;
   }
-  // One pass: a tick, the peer's side, then the clock moves on.
+  // One pass: a tick, a moment for the peer's side, then the clock moves on,
+  // except while a connect is in flight: how long the system takes over
+  // that is no part of the protocol's timing.
   void step(double seconds) {
     rig.tick();
     sleepMs(1);
-    clock.advance(seconds);
+    if (rig.link.state != 1) clock.advance(seconds);
   }
   FakeClock clock;
   ProgramDir programs;
@@ -403,15 +405,15 @@ TEST(RigExchange, SilentRadioTimesOutAndCommandsSurvive) {
 
 TEST(RigExchange, RefusedConnectIsRetriedEveryTwoSeconds) {
   Exchange x;
-  x.rig.port = closedLoopbackPort();
+  RefusedPort refused;  // held for the whole test: nobody else can listen there
+  ASSERT_NE(refused.port, 0);
+  x.rig.port = refused.port;
   std::vector<double> attempts;
   int lastState = 0;
   auto watch = [&] {
-    x.rig.tick();
+    x.step(0.05);
     if (x.rig.link.state == 1 && lastState == 0) attempts.push_back(x.clock.now());
     lastState = x.rig.link.state;
-    sleepMs(1);
-    x.clock.advance(0.05);
   };
   ASSERT_TRUE(waitReal([&] { return attempts.size() >= 3; }, 20, watch));
   EXPECT_NEAR(attempts[0] - 1000, 0.5, 0.06);
