@@ -9,8 +9,9 @@ bool Core::beacon(bool rf, bool is) {
     log(Error, tr("Isi callsign dulu sebelum beacon"));
     return false;
   }
-  // A digipeater-only station announces that it takes no messages. The
-  // settings file keeps the symbol at two characters.
+  // A digipeater-only station announces that it takes no messages. Loaded
+  // settings hold a two-character symbol; for one of another length set
+  // since, the default symbol is sent rather than reading past its end.
   char table = config.symbol.size() == 2 ? config.symbol[0] : '/';
   char code = config.symbol.size() == 2 ? config.symbol[1] : '[';
   std::string info =
