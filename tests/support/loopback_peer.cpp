@@ -18,10 +18,13 @@ double realSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// A TCP socket bound to 127.0.0.1 on port (0: any), its port in port.
-int boundSocket(int& port) {
+// A TCP socket bound to 127.0.0.1 on port (0: any), its port in port;
+// reuse sets SO_REUSEADDR first.
+int boundSocket(int& port, bool reuse = false) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
+  int on = 1;
+  if (reuse) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -145,6 +148,16 @@ RefusedPort::RefusedPort() {
 }
 
 RefusedPort::~RefusedPort() {
+  if (fd >= 0) close(fd);
+}
+
+ReservedPort::ReservedPort() {
+  int chosen = 0;
+  fd = boundSocket(chosen, true);
+  if (fd >= 0) port = chosen;
+}
+
+ReservedPort::~ReservedPort() {
   if (fd >= 0) close(fd);
 }
 

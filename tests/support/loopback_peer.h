@@ -79,3 +79,19 @@ struct RefusedPort {
   int port = 0;
   int fd = -1;
 };
+
+// A 127.0.0.1 port for a child program to listen on, held bound with
+// SO_REUSEADDR (not listening) for as long as the object lives: a program
+// that binds with SO_REUSEADDR itself (rigctld does; socat with its
+// reuseaddr option) can take it, while no program binding without that
+// option, nor the system's choice of a local port, can take it meanwhile.
+// port is 0 when no port could be bound.
+struct ReservedPort {
+  ReservedPort();
+  ~ReservedPort();
+  ReservedPort(const ReservedPort&) = delete;
+  ReservedPort& operator=(const ReservedPort&) = delete;
+
+  int port = 0;
+  int fd = -1;
+};

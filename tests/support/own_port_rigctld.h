@@ -17,13 +17,15 @@ struct OwnPortRigctld {
   explicit OwnPortRigctld(const std::string& options = "") {
     // Looked up before the script exists, so this finds the installed one.
     std::string rigctld = findProgram("rigctld");
-    int own = closedLoopbackPort();
-    if (rigctld.empty() || own == 0) return;
+    if (rigctld.empty() || reserved.port == 0) return;
     std::string script =
-        "#!/bin/sh\nexec " + rigctld + " " + options + " \"$@\" -t " + std::to_string(own) + "\n";
-    if (programs.add("rigctld", script)) port = own;
+        "#!/bin/sh\nexec " + rigctld + " " + options + " \"$@\" -t " + std::to_string(reserved.port) + "\n";
+    if (programs.add("rigctld", script)) port = reserved.port;
   }
 
+  // Held while the test runs: rigctld binds with SO_REUSEADDR and takes it,
+  // no program running alongside can.
+  ReservedPort reserved;
   ProgramDir programs;
   int port = 0;  // 0: rigctld is not installed, or no port or script could be had
 };
