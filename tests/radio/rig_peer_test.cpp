@@ -7,13 +7,14 @@
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
 
 #include "common/translate.h"
 #include "common/util.h"
-#include "radio/find_program.h"
 #include "radio/rig.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/loopback_peer.h"
+#include "tests/support/own_port_rigctld.h"
 #include "tests/support/process.h"
 #include "tests/support/program_dir.h"
 
@@ -26,17 +27,13 @@ struct Station {
   }
   ~Station() { rig.stop(); }
 
-  // Rig::start with the installed rigctld behind a small script that adds
-  // the given options and moves it to a port of the test's own: the
-  // 18101.. range is shared with other test programs running alongside.
+  // Rig::start with the installed rigctld on a port of the test's own (the
+  // engine's port range is shared with test programs running alongside),
+  // the options added to its command line.
   bool start(const Config& config, const std::string& options = "") {
-    int own = closedLoopbackPort();
-    std::string rigctld = findProgram("rigctld");
-    if (own == 0 || rigctld.empty()) return false;
-    programs.add("rigctld",
-                 "#!/bin/sh\nexec " + rigctld + " " + options + " \"$@\" -t " + std::to_string(own) + "\n");
-    if (!rig.start(config, data.file("engine"))) return false;
-    rig.port = own;  // before the first tick connects
+    rigctld.emplace(options);
+    if (rigctld->port == 0 || !rig.start(config, data.file("engine"))) return false;
+    rig.port = rigctld->port;  // before the first tick connects
     return true;
   }
 
@@ -48,16 +45,16 @@ struct Station {
       if (!rig.waiting) clock.advance(0.01);
     });
   }
-  // Ticks on for seconds of the fake clock; always: the clock moves on also
-  // while a command is in flight.
-  void runFor(double seconds, bool always = false) {
+  // Ticks on for seconds of the fake clock (false when 30 s of real time did
+  // not do); always: the clock moves on also while a command is in flight.
+  bool runFor(double seconds, bool always = false) {
     double end = clock.now() + seconds;
-    waitReal([&] { return clock.now() >= end; }, 30,
-             [&] {
-               rig.tick();
-               sleepMs(1);
-               if (always || !rig.waiting) clock.advance(0.01);
-             });
+    return waitReal([&] { return clock.now() >= end; }, 30,
+                    [&] {
+                      rig.tick();
+                      sleepMs(1);
+                      if (always || !rig.waiting) clock.advance(0.01);
+                    });
   }
   // The second client's command and its output (first line).
   std::string rigctl(const std::vector<std::string>& command) {
@@ -72,8 +69,8 @@ struct Station {
   }
 
   FakeClock clock;
-  ProgramDir programs;  // in front of PATH, for stand-ins of rigctld
   TempDir data;
+  std::optional<OwnPortRigctld> rigctld;
   Rig rig;
 };
 
@@ -148,7 +145,7 @@ TEST(RigPeer, ModeLockRestoresWithinItsTimingAndNeverWhileTransmitting) {
   s.rigctl({"M", "FM", "0"});
   s.rigctl({"T", "1"});
   ASSERT_TRUE(s.until([&] { return s.rig.ptt && s.rig.mode == "FM"; }));
-  s.runFor(5);
+  ASSERT_TRUE(s.runFor(5));
   EXPECT_EQ(s.count(restoring("USB")), 2u);
   EXPECT_EQ(s.rigctl({"m"}), "FM");
   s.rigctl({"T", "0"});
@@ -168,7 +165,7 @@ TEST(RigPeer, KilledRigctldIsTheStoppedState) {
   EXPECT_EQ(s.rig.error, tr("rigctld berhenti (cek model, port, dan baud)"));
   EXPECT_FALSE(s.rig.responsive());
   EXPECT_EQ(s.rig.link.state, 0);
-  s.runFor(3, true);  // not restarted, no reconnect
+  ASSERT_TRUE(s.runFor(3, true));  // not restarted, no reconnect
   EXPECT_EQ(s.rig.link.state, 0);
   EXPECT_EQ(s.rig.error, tr("rigctld berhenti (cek model, port, dan baud)"));
   s.rig.stop();
@@ -181,12 +178,13 @@ TEST(RigPeer, SilentListenerTimesOut) {
   ASSERT_TRUE(haveProgram("socat")) << "socat missing";
   // In place of rigctld: a listener on a port of the test's own that never
   // says a word.
-  int own = closedLoopbackPort();
-  ASSERT_NE(own, 0);
-  ASSERT_TRUE(s.programs.add("rigctld", "#!/bin/sh\nexec socat TCP-LISTEN:" + std::to_string(own) +
-                                            ",bind=127.0.0.1,reuseaddr,fork EXEC:'sleep 100'\n"));
+  ReservedPort own;
+  ASSERT_NE(own.port, 0);
+  ProgramDir programs;
+  ASSERT_TRUE(programs.add("rigctld", "#!/bin/sh\nexec socat TCP-LISTEN:" + std::to_string(own.port) +
+                                          ",bind=127.0.0.1,reuseaddr,fork EXEC:'sleep 100'\n"));
   ASSERT_TRUE(s.rig.start(Config(), s.data.file("engine"))) << s.rig.error;
-  s.rig.port = own;
+  s.rig.port = own.port;
   ASSERT_TRUE(waitReal([&] { return s.rig.waiting; }, 30,
                        [&] {
                          s.rig.tick();

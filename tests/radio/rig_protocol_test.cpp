@@ -304,7 +304,7 @@ struct Exchange {
   }
   // One pass: a tick, a moment for the peer's side, then the clock moves on,
   // except while a connect is in flight: how long the system takes over
-  // that is no part of the protocol's timing.
+  // that does not count in the protocol's timing.
   void step(double seconds) {
     rig.tick();
     sleepMs(1);
