@@ -332,7 +332,7 @@ TEST(RigExchange, OneCommandAtATimeInOrder) {
                          if (peer.nextLine(line)) {
                            EXPECT_TRUE(held.empty()) << "a second command before the answer: " << line;
                            commands.push_back(line);
-                           sentAt.push_back(x.clock.now());
+                           sentAt.push_back(x.rig.sentAt);  // the only command in flight
                            held = answerTo(line);
                            holdFor = 5;
                          }
