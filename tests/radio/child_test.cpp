@@ -9,6 +9,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 
 #include "common/util.h"
 #include "tests/support/temp_dir.h"
@@ -164,6 +166,24 @@ TEST(Child, ReportsAFailedStart) {
   Child child;
   ASSERT_TRUE(child.start("/bin/true", {}, ""));
   EXPECT_EQ(child.lastError, 0);
+}
+
+TEST(Child, LeavesNoDescriptorsBehind) {
+  auto openDescriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                         std::filesystem::directory_iterator());
+  };
+  auto before = openDescriptors();
+  for (int round = 0; round < 3; ++round) {
+    Child child;
+    ASSERT_TRUE(startScript(child, "echo ended"));
+    ASSERT_TRUE(waitEnded(child));
+    ASSERT_TRUE(startScript(child, "exec sleep 100"));  // the ended one is stopped first
+    child.stop();
+    EXPECT_FALSE(child.start("/nonexistent/skelvo-none", {}, ""));
+    EXPECT_FALSE(child.start("/bin/true", {}, "/nonexistent/folder"));
+  }
+  EXPECT_EQ(openDescriptors(), before);
 }
 
 TEST(Child, EndedProgramStaysRecordedUntilStop) {
