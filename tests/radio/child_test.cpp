@@ -168,7 +168,7 @@ TEST(Child, ReportsAFailedStart) {
   EXPECT_EQ(child.lastError, 0);
 }
 
-TEST(Child, LeavesNoDescriptorsBehind) {
+TEST(Child, LeavesNoDescriptorOrProcessBehind) {
   auto openDescriptors = [] {
     return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
                          std::filesystem::directory_iterator());
@@ -184,6 +184,10 @@ TEST(Child, LeavesNoDescriptorsBehind) {
     EXPECT_FALSE(child.start("/bin/true", {}, "/nonexistent/folder"));
   }
   EXPECT_EQ(openDescriptors(), before);
+  // Every program started here has been reaped: no child of ours is left.
+  errno = 0;
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
 }
 
 TEST(Child, EndedProgramStaysRecordedUntilStop) {
