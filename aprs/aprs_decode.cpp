@@ -26,7 +26,6 @@ using View = std::string_view;
 
 unsigned byteAt(View text, size_t i) { return static_cast<unsigned char>(text[i]); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isAlnum(char c) { return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 // Base-91 digit of compressed positions and Mic-E altitudes.
 bool isBase91(char c) { return c >= '!' && c <= '{'; }
 
@@ -245,9 +244,7 @@ void parseMessage(View info, Decoded& d) {
     // only of a number of 1 to 5 letters or digits.
     View number = text.substr(3);
     number = number.substr(0, number.find('}'));
-    bool valid = !number.empty() && number.size() <= 5;
-    for (char c : number) valid = valid && isAlnum(c);
-    if (valid) {
+    if (number.size() <= 5 && lettersAndDigits(number)) {
       d.ack = text[0] == 'a';
       d.rej = text[0] == 'r';
       d.msgNo.assign(number);

@@ -25,6 +25,17 @@ std::string toUpper(std::string text) {
   return text;
 }
 
+bool letterOrDigit(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+bool lettersAndDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (!letterOrDigit(c)) return false;
+  return true;
+}
+
 std::vector<std::string> split(const std::string& text, char separator) {
   std::vector<std::string> fields;
   size_t start = 0;

@@ -6,12 +6,18 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Copy without leading and trailing space, tab, CR and LF.
 std::string trim(const std::string& text);
 // ASCII a-z to A-Z; every other byte (UTF-8 included) unchanged.
 std::string toUpper(std::string text);
+// ASCII A-Z, a-z or 0-9 (no other byte, UTF-8 included).
+bool letterOrDigit(char c);
+// True when text is not empty and every byte is an ASCII letter or digit;
+// the callers use it for names that are empty only when missing.
+bool lettersAndDigits(std::string_view text);
 // Fields between separators; empty fields stay, an empty text gives one field.
 std::vector<std::string> split(const std::string& text, char separator);
 // printf into a string, cut to its first 1023 bytes.

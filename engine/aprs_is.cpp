@@ -17,12 +17,7 @@ constexpr int32_t kMaxBackoff = 300;       // s
 
 // A callsign that may stand on the login line: 1 to 6 letters and digits.
 // Anything else (blanks, control characters) could change the line.
-bool loginCallValid(const std::string& call) {
-  if (call.empty() || call.size() > 6) return false;
-  for (char c : call)
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
-  return true;
-}
+bool loginCallValid(const std::string& call) { return call.size() <= 6 && lettersAndDigits(call); }
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 

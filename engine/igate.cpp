@@ -31,10 +31,8 @@ bool pathHolds(const Packet& packet, bool (*stops)(const std::string&)) {
 // blank or line end in one would change the line the server reads.
 bool plainAddress(const std::string& call) {
   if (call.empty()) return false;
-  for (char c : call) {
-    bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    if (!alnum && c != '-') return false;
-  }
+  for (char c : call)
+    if (!letterOrDigit(c) && c != '-') return false;
   return true;
 }
 

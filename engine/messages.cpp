@@ -19,14 +19,7 @@ constexpr int64_t kRfPeerWindow = 3600;  // s a peer heard on RF is messaged on 
 // A message number that may be acknowledged: 1 to 5 letters or digits. An
 // acknowledgement carries the number back; anything else in it could turn
 // the reply into something other than an acknowledgement.
-bool ackableNumber(const std::string& number) {
-  if (number.empty() || number.size() > 5) return false;
-  for (char c : number) {
-    bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    if (!alnum) return false;
-  }
-  return true;
-}
+bool ackableNumber(const std::string& number) { return number.size() <= 5 && lettersAndDigits(number); }
 
 }  // namespace
 

@@ -14,16 +14,13 @@ namespace {
 // that clock, and the bound must hold all the same.
 constexpr int kQuitSteps = 150;  // 1.5 s for Dire Wolf's own shutdown after SIGINT
 
-bool asciiAlnum(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
-
 // MYCALL: the callsign (with "-" and the SSID when it is not 0) when it is set
 // and has the form of one, 3 to 6 letters and digits with SSID 0 to 15;
 // "N0CALL" otherwise.
 std::string myCall(const Config& config) {
   const std::string& call = config.callsign;
-  bool usable =
-      call.size() >= 3 && call.size() <= 6 && call != "N0CALL" && config.ssid >= 0 && config.ssid <= 15;
-  for (char c : call) usable = usable && asciiAlnum(c);
+  bool usable = call.size() >= 3 && call.size() <= 6 && lettersAndDigits(call) && call != "N0CALL" &&
+                config.ssid >= 0 && config.ssid <= 15;
   if (!usable) return "N0CALL";
   return config.ssid == 0 ? call : call + "-" + std::to_string(config.ssid);
 }
@@ -35,7 +32,7 @@ bool pttDevicePath(const std::string& path) {
   if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) return false;
   for (size_t i = prefix.size(); i < path.size(); ++i) {
     char c = path[i];
-    if (!asciiAlnum(c) && c != '_' && c != '.' && c != '/' && c != '-') return false;
+    if (!letterOrDigit(c) && c != '_' && c != '.' && c != '/' && c != '-') return false;
   }
   return true;
 }

@@ -7,10 +7,8 @@
 
 bool validRigText(const std::string& text) {
   if (text.empty() || text.size() > 64) return false;
-  for (char c : text) {
-    bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (!alnum && c != '-' && c != '.' && c != ':' && c != '_' && c != '/') return false;
-  }
+  for (char c : text)
+    if (!letterOrDigit(c) && c != '-' && c != '.' && c != ':' && c != '_' && c != '/') return false;
   return true;
 }
 

@@ -33,6 +33,16 @@ TEST(Text, Split) {
   for (const auto& c : cases) EXPECT_EQ(split(c.in, ','), c.out) << c.in;
 }
 
+TEST(Text, LettersAndDigitsOnly) {
+  struct Case { std::string text; bool plain; } cases[] = {
+      {"N0CALL", true}, {"abc123", true},    {"Z", true},         {"9", true},
+      {"", false},      {"N0CALL-7", false}, {"A B", false},      {"AB\r", false},
+      {"AB:", false},   {"@", false},        {"[", false},        {"`", false},
+      {"{", false},     {"/", false},        {"\xC3\x89", false}, {std::string("A\0B", 3), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(lettersAndDigits(c.text), c.plain) << c.text;
+}
+
 TEST(Text, FormatCutsAt1023Bytes) {
   EXPECT_EQ(format("%lld/%s/%.2f", 1LL << 40, "x", 1.5), "1099511627776/x/1.50");
   std::string longText(2000, 'q');
