@@ -7,9 +7,9 @@
 #include "common/translate.h"
 #include "common/util.h"
 #include "engine/core.h"
-#include "radio/find_program.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/loopback_peer.h"
+#include "tests/support/own_port_rigctld.h"
 #include "tests/support/process.h"
 #include "tests/support/program_dir.h"
 #include "tests/support/temp_dir.h"
@@ -235,15 +235,10 @@ TEST_F(CoreTest, CatPushToTalkRestartIsTriedOnce) {
   core.config.rigEnable = true;
   core.config.rigModel = 1;  // Hamlib's dummy radio
   core.modemStoppedByUser = true;  // Dire Wolf is not needed to reach the restart
-  // rigctld on a port of the test's own: the range the engine picks from is
-  // shared with other test programs running alongside.
-  int own = closedLoopbackPort();
-  std::string rigctld = findProgram("rigctld");
-  ProgramDir ownPort;
-  ASSERT_TRUE(
-      ownPort.add("rigctld", "#!/bin/sh\nexec " + rigctld + " \"$@\" -t " + std::to_string(own) + "\n"));
+  OwnPortRigctld rigctld;
+  ASSERT_NE(rigctld.port, 0) << "no own port or script for rigctld";
   core.start();
-  core.rig.port = own;  // before the first tick connects
+  core.rig.port = rigctld.port;  // before the first tick connects
   ASSERT_TRUE(core.rig.running) << core.rig.error;
   EXPECT_EQ(logged(core, tr("CAT (Hamlib) dimulai")), 1);
   core.modemStoppedByUser = false;
