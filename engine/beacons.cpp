@@ -20,14 +20,11 @@ bool Core::beacon(bool rf, bool is) {
   bool rfSent = false;
   if (rf) {
     rfSent = sendRf(ownPacket(info), "BEACON-RF", TxRf);
-    if (rfSent) {
-      packetEvents.push_back(PacketEvent{3, config.stationId(), {}, 0});
-      while (packetEvents.size() > maxPacketEvents) packetEvents.pop_front();
-    }
+    if (rfSent) pushEvent(PacketEvent{3, config.stationId(), {}, 0});
   }
   bool isSent = false;
   if (is) {
-    std::string line = config.stationId() + ">APZSKV,TCPIP*:" + info;
+    std::string line = ownIsLine(info);
     isSent = sendIs(line);
     if (isSent) log(TxIs, "BEACON-IS " + line);
   }

@@ -279,6 +279,8 @@ struct Core {
 
   // An own packet: stationId, "APZSKV", the path setting, info.
   Packet ownPacket(const std::string& info);
+  // An own line for APRS-IS: stationId ">APZSKV,TCPIP*:" info.
+  std::string ownIsLine(const std::string& info) const;
   // Encodes and sends a packet on RF; on success logs tag + " " + TNC2 text.
   bool sendRf(const Packet& packet, const char* tag, int logKind);
   // Sends an own information field on RF or to APRS-IS, the other route as fallback.
@@ -323,9 +325,11 @@ struct Core {
   // The AGW half of forwardToServers.
   void forwardToAgwClients(const std::string& ax25Frame, const Packet& decoded);
 
-  // Event log, engine console and CAT trace (event_log.cpp)
+  // Event log, packet events, engine console and CAT trace (event_log.cpp)
 
   void log(int kind, const std::string& text);
+  // Appends a packet event, dropping the oldest beyond maxPacketEvents.
+  void pushEvent(PacketEvent event);
   // Appends a line to the engine console, dropping the oldest beyond maxConsole.
   void addConsole(const std::string& line);
   void appendCatTrace(const std::string& text);

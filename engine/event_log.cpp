@@ -1,7 +1,8 @@
 // The event log, the engine console, the CAT trace file and the polling of
 // the CAT controller (with the soundmodem's CAT push-to-talk restart).
 //
-// The log and the console drop their oldest lines beyond their bounds. The
+// The log, the packet events and the console drop their oldest entries
+// beyond their bounds. The
 // trace file "cat-trace.log" in the data folder starts afresh with the first
 // write after each stop and stops growing once 20 MiB were written since.
 #include "common/util.h"
@@ -17,6 +18,11 @@ constexpr int64_t kMaxTraceBytes = 20971520;
 void Core::log(int kind, const std::string& text) {
   logLines.push_back(LogLine{static_cast<int64_t>(wallSeconds()), kind, text});
   while (logLines.size() > maxLogLines) logLines.pop_front();
+}
+
+void Core::pushEvent(PacketEvent event) {
+  packetEvents.push_back(std::move(event));
+  while (packetEvents.size() > maxPacketEvents) packetEvents.pop_front();
 }
 
 void Core::addConsole(const std::string& line) {

@@ -36,6 +36,10 @@ Packet Core::ownPacket(const std::string& info) {
   return packet;
 }
 
+std::string Core::ownIsLine(const std::string& info) const {
+  return config.stationId() + ">APZSKV,TCPIP*:" + info;
+}
+
 bool Core::sendRf(const Packet& packet, const char* tag, int logKind) {
   std::string frame;
   if (!ax25::encode(packet, frame) || !sendFrame(frame)) return false;
@@ -46,15 +50,14 @@ bool Core::sendRf(const Packet& packet, const char* tag, int logKind) {
 bool Core::transmit(const std::string& info, bool preferIs) {
   if (!callsignSet()) return false;
   auto viaIs = [&] {
-    std::string line = config.stationId() + ">APZSKV,TCPIP*:" + info;
+    std::string line = ownIsLine(info);
     if (!sendIs(line)) return false;
     log(TxIs, "TX-IS " + line);
     return true;
   };
   auto viaRf = [&] {
     if (!sendRf(ownPacket(info), "TX-RF", TxRf)) return false;
-    packetEvents.push_back(PacketEvent{3, config.stationId(), {}, 0});
-    while (packetEvents.size() > maxPacketEvents) packetEvents.pop_front();
+    pushEvent(PacketEvent{3, config.stationId(), {}, 0});
     return true;
   };
   return preferIs ? (viaIs() || viaRf()) : (viaRf() || viaIs());

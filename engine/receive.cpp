@@ -152,8 +152,7 @@ void Core::receive(const Packet& packet, Origin origin) {
   // Records the interface removed leave stale entries; keep them bounded.
   if (stationAge.size() > 2 * stations.size() + 64) rebuildStationAge();
 
-  packetEvents.push_back(std::move(event));
-  while (packetEvents.size() > maxPacketEvents) packetEvents.pop_front();
+  pushEvent(std::move(event));
 
   if (decoded.type == aprs::Message) onMessage(decoded, origin);
 
