@@ -21,10 +21,6 @@ constexpr double kModemSettle = 1.5;
 
 bool Core::callsignSet() const { return config.callsign.size() >= 3 && config.callsign != "N0CALL"; }
 
-// Child::running only asks the system (it leaves an ended child unreaped)
-// but is not declared const.
-static bool childRunning(const Child& child) { return const_cast<Child&>(child).running(); }
-
 void Core::start() {
   stop();
   double now = nowSeconds();
@@ -142,7 +138,7 @@ void Core::setSoundmodem(bool on) {
   }
 }
 
-bool Core::modemLinkUp() const { return serial.handle >= 0 && childRunning(modem.child); }
+bool Core::modemLinkUp() const { return serial.handle >= 0 && modem.child.running(); }
 
 bool Core::rfLinkUp() const {
   switch (config.tnc) {
@@ -156,7 +152,7 @@ bool Core::rfLinkUp() const {
 std::string Core::rfStatusText() const {
   switch (config.tnc) {
     case 0:
-      if (!childRunning(modem.child)) return tr("Soundmodem berhenti");
+      if (!modem.child.running()) return tr("Soundmodem berhenti");
       return serial.handle >= 0 ? tr("Soundmodem OK") : tr("TNC belum konek");
     case 1:
     case 2: return rfLinkUp() ? tr("TNC OK") : tr("TNC belum konek");
