@@ -393,35 +393,9 @@ TEST_F(AgwServerTest, AClientProvedOnDireWolfSeesTheSamePacketsFromOurs) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   int audioFd = open(fifo.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
   ASSERT_GE(audioFd, 0);
-  // Its AGW port: one the system hands out just now, below 49152 (Dire Wolf
-  // takes no higher one), and so outside the range the engine hands to its
-  // child programs, which other test programs use meanwhile. Dire Wolf binds
-  // every interface; the port lives only as long as this test. Should
-  // another program take it first, the next one is tried.
   BackgroundProcess direwolf;
-  int agwPort = 0;
-  std::string output;
-  for (int attempt = 0; attempt < 5 && agwPort == 0; ++attempt) {
-    int candidate = 0;
-    for (int i = 0; i < 100 && (candidate == 0 || candidate > 49151); ++i) candidate = closedLoopbackPort();
-    ASSERT_TRUE(writeFile(dir.file("dw.conf"), format("ADEVICE stdin null\nACHANNELS 1\nCHANNEL 0\n"
-                                                      "MYCALL N0CALL\nMODEM 1200\nAGWPORT %d\nKISSPORT 0\n",
-                                                      candidate)));
-    ASSERT_TRUE(direwolf.start(
-        {"direwolf", "-t", "0", "-c", dir.file("dw.conf"), "-r", std::to_string(rate), "-n", "1", "-b", "16"},
-        dir.file("direwolf.out"), fifo));
-    std::string ready = format("Ready to accept AGW client application 0 on port %d", candidate);
-    ASSERT_TRUE(waitReal(
-        [&] {
-          readFile(dir.file("direwolf.out"), output);
-          return output.find(ready) != std::string::npos || output.find("Bind failed") != std::string::npos;
-        },
-        30))
-        << "Dire Wolf did not open its AGW port:\n"
-        << output;
-    if (output.find(ready) != std::string::npos) agwPort = candidate;
-  }
-  ASSERT_GT(agwPort, 0) << output;
+  int agwPort = direwolf::startNetworkTnc(direwolf, direwolf::TncPort::Agw, dir.path, fifo, rate, error);
+  ASSERT_GT(agwPort, 0) << error;
 
   // Raw frames and monitoring on; the version reply shows both were read.
   AgwClient onDireWolf;

@@ -24,6 +24,13 @@ inline Packet packetOf(const std::string& tnc2) {
   return packet;
 }
 
+// The AX.25 frame of a TNC2 line (the test fails when it has none).
+inline std::string frameOf(const std::string& tnc2) {
+  std::string frame;
+  EXPECT_TRUE(ax25::encode(packetOf(tnc2), frame)) << tnc2;
+  return frame;
+}
+
 // Event-log lines of a kind (any kind for -1) whose text is text.
 inline int loggedLines(const Core& core, const std::string& text, int kind = -1) {
   int n = 0;

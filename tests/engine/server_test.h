@@ -12,13 +12,6 @@
 #include "common/translate.h"
 #include "tests/engine/linked_engine.h"
 
-// The AX.25 frame of a TNC2 line (the test fails when it has none).
-inline std::string frameOf(const std::string& tnc2) {
-  std::string frame;
-  EXPECT_TRUE(ax25::encode(packetOf(tnc2), frame)) << tnc2;
-  return frame;
-}
-
 struct ServerTest : ::testing::Test {
   // forAgw: the AGW server, else the KISS server.
   explicit ServerTest(bool forAgw) : agw(forAgw) {

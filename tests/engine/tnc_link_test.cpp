@@ -14,6 +14,7 @@
 #include "common/translate.h"
 #include "common/util.h"
 #include "engine/core.h"
+#include "tests/engine/linked_engine.h"
 #include "tests/support/alsa_fixture.h"
 #include "tests/support/direwolf_tools.h"
 #include "tests/support/fake_clock.h"
@@ -22,14 +23,6 @@
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-std::string frameOf(const std::string& tnc2) {
-  Packet packet;
-  std::string frame;
-  EXPECT_TRUE(ax25::parseTnc2(tnc2, packet)) << tnc2;
-  EXPECT_TRUE(ax25::encode(packet, frame)) << tnc2;
-  return frame;
-}
 
 int logged(const Core& core, const std::string& text) {
   int n = 0;
@@ -415,30 +408,10 @@ TEST(TncLinkDireWolf, ExternalKissTncHearsAndSends) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   int audioFd = open(fifo.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
   ASSERT_GE(audioFd, 0);
-  // Its KISS port: one the system hands out just now, below 49151 (Dire Wolf
-  // takes no higher one). Dire Wolf binds every interface; the port lives
-  // only as long as this test. Should another program take it first, the
-  // next one is tried.
   BackgroundProcess direwolf;
-  int kissPort = 0;
-  std::string output;
-  for (int attempt = 0; attempt < 5 && kissPort == 0; ++attempt) {
-    int port = 0;
-    for (int i = 0; i < 100 && (port == 0 || port > 49151); ++i) port = closedLoopbackPort();
-    ASSERT_TRUE(writeFile(dir.file("dw.conf"), format("ADEVICE stdin null\nACHANNELS 1\nCHANNEL 0\n"
-                                                      "MYCALL N0CALL\nMODEM 1200\nAGWPORT 0\nKISSPORT %d\n",
-                                                      port)));
-    ASSERT_TRUE(direwolf.start({"direwolf", "-t", "0", "-c", dir.file("dw.conf"), "-r", std::to_string(rate),
-                                "-n", "1", "-b", "16"},
-                               dir.file("direwolf.out"), fifo));
-    std::string ready = format("KISS TCP client application 0 on port %d", port);
-    ASSERT_TRUE(waitReal([&] {
-      readFile(dir.file("direwolf.out"), output);
-      return output.find(ready) != std::string::npos || output.find("Bind failed") != std::string::npos;
-    }, 20)) << "Dire Wolf did not start:\n" << output;
-    if (output.find(ready) != std::string::npos) kissPort = port;
-  }
-  ASSERT_GT(kissPort, 0) << output;
+  std::string error;
+  int kissPort = direwolf::startNetworkTnc(direwolf, direwolf::TncPort::Kiss, dir.path, fifo, rate, error);
+  ASSERT_GT(kissPort, 0) << error;
 
   FakeClock clock;
   Core core;

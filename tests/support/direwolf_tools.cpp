@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "common/util.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/loopback_peer.h"
 #include "tests/support/process.h"
 
 namespace direwolf {
@@ -252,6 +254,43 @@ bool decodeAprs(const std::vector<std::string>& lines, std::vector<AprsReport>& 
     return false;
   }
   return true;
+}
+
+int startNetworkTnc(BackgroundProcess& direwolf, TncPort kind, const std::string& folder,
+                    const std::string& audioPath, int sampleRate, std::string& error) {
+  const std::string conf = folder + "/dw.conf", out = folder + "/direwolf.out";
+  std::string output;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    int port = 0;
+    for (int i = 0; i < 100 && (port == 0 || port > 49151); ++i) port = closedLoopbackPort();
+    bool agw = kind == TncPort::Agw;
+    std::string text = format(
+        "ADEVICE stdin null\nACHANNELS 1\nCHANNEL 0\nMYCALL N0CALL\nMODEM 1200\n"
+        "AGWPORT %d\nKISSPORT %d\n",
+        agw ? port : 0, agw ? 0 : port);
+    if (!writeFile(conf, text)) {
+      error = "cannot write " + conf;
+      return 0;
+    }
+    if (!direwolf.start(
+            {"direwolf", "-t", "0", "-c", conf, "-r", std::to_string(sampleRate), "-n", "1", "-b", "16"}, out,
+            audioPath)) {
+      error = "direwolf did not start";
+      return 0;
+    }
+    std::string ready = agw ? format("Ready to accept AGW client application 0 on port %d", port)
+                            : format("KISS TCP client application 0 on port %d", port);
+    bool answered = waitReal(
+        [&] {
+          readFile(out, output);
+          return output.find(ready) != std::string::npos || output.find("Bind failed") != std::string::npos;
+        },
+        30);
+    if (output.find(ready) != std::string::npos) return port;
+    if (!answered) break;
+  }
+  error = "Dire Wolf did not open its port:\n" + output;
+  return 0;
 }
 
 }  // namespace direwolf

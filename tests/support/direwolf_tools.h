@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+struct BackgroundProcess;
+
 namespace direwolf {
 
 // The audio made by gen_packets and expected by atest.
@@ -68,5 +70,21 @@ struct AprsReport {
 // Runs decode_aprs over the lines (one report per line, same order). Lines
 // must not contain line ends.
 bool decodeAprs(const std::vector<std::string>& lines, std::vector<AprsReport>& reports, std::string& error);
+
+// The network port a started Dire Wolf serves (the other one stays closed).
+enum class TncPort { Kiss, Agw };
+
+// Starts Dire Wolf in direwolf as a 1200 baud TNC on one channel, reading
+// 16-bit mono audio at sampleRate from audioPath (a FIFO the test holds open,
+// so that it hears the packets when the test is ready), with its
+// configuration and output in folder. Its port: one the system hands out
+// just now, below 49152 (Dire Wolf takes no higher one), and so outside the
+// range the engine hands to its child programs, which other test programs
+// use meanwhile. Dire Wolf binds every interface; the port lives only as
+// long as the process. Should another program take it first, the next one
+// is tried, 5 times at most. Returns the port once Dire Wolf serves it; 0
+// with Dire Wolf's output in error otherwise.
+int startNetworkTnc(BackgroundProcess& direwolf, TncPort kind, const std::string& folder,
+                    const std::string& audioPath, int sampleRate, std::string& error);
 
 }  // namespace direwolf
