@@ -48,14 +48,6 @@ int Listener::accept() {
   return accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
 }
 
-ClosedPort::ClosedPort() {
-  fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address = loopback(0);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) port = boundPort(fd);
-}
-
-ClosedPort::~ClosedPort() { close(fd); }
-
 int connectTo(int port) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address = loopback(port);

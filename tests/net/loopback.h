@@ -16,14 +16,6 @@ struct Listener {
   int port = 0;
 };
 
-// A socket bound to a 127.0.0.1 port but not listening: connects are refused.
-struct ClosedPort {
-  ClosedPort();
-  ~ClosedPort();
-  int fd = -1;
-  int port = 0;
-};
-
 // A blocking connection to 127.0.0.1:port; -1 on failure.
 int connectTo(int port);
 // Writes every byte (blocking socket); false on failure.

@@ -12,6 +12,7 @@
 #include "common/translate.h"
 #include "tests/net/loopback.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/loopback_peer.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ TEST(TcpClient, ExchangesBytesAndKeepsTheLastOnesWhenThePeerCloses) {
 }
 
 TEST(TcpClient, ReportsWhyAConnectFailed) {
-  ClosedPort refused;
+  RefusedPort refused;
   struct Case {
     std::string host;
     int port;
@@ -81,7 +82,7 @@ TEST(TcpClient, ConnectsByNameWhereverLocalhostPointsFirst) {
 }
 
 TEST(TcpClient, TriesTheNextAddressWhenOneRefuses) {
-  ClosedPort refused;
+  RefusedPort refused;
   Listener listener;
   sockaddr_in addresses[2]{};
   addrinfo list[2]{};
