@@ -7,6 +7,7 @@
 // [SECTION] Mic-E
 // [SECTION] Messages
 // [SECTION] Dispatcher
+#include <algorithm>
 #include <cmath>
 
 #include "aprs/aprs.h"
@@ -28,18 +29,6 @@ unsigned byteAt(View text, size_t i) { return static_cast<unsigned char>(text[i]
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // Base-91 digit of compressed positions and Mic-E altitudes.
 bool isBase91(char c) { return c >= '!' && c <= '{'; }
-
-// atoi of a short field without copying it: leading white space, a sign,
-// then digits up to the first other character.
-int fieldToInt(View field) {
-  size_t i = 0;
-  while (i < field.size() && (field[i] == ' ' || (field[i] >= '\t' && field[i] <= '\r'))) i++;
-  bool negative = false;
-  if (i < field.size() && (field[i] == '+' || field[i] == '-')) negative = field[i++] == '-';
-  int value = 0;
-  for (; i < field.size() && isDigit(field[i]); i++) value = value * 10 + (field[i] - '0');
-  return negative ? -value : value;
-}
 
 // A copy of the field without outer blanks (the rule of trim()).
 std::string trimmed(View field) { return trim(std::string(field)); }
@@ -131,15 +120,31 @@ bool parseCompressed(View t, Decoded& d) {
   return true;
 }
 
+// The feet of a "/A=" altitude: six digits, or "-" and five digits.
+bool altitudeFeet(View field, int& feet) {
+  if (field.size() < 6) return false;
+  bool negative = field[0] == '-';
+  feet = 0;
+  for (size_t i = negative ? 1 : 0; i < 6; i++) {
+    if (!isDigit(field[i])) return false;
+    feet = feet * 10 + (field[i] - '0');
+  }
+  if (negative) feet = -feet;
+  return true;
+}
+
 // "/A=" altitude in the comment, and the weather symbol; applied once to the
-// packet that is reported.
+// packet that is reported. A "/A=" without its digits is plain text (a
+// street number, a program name) and stays in the comment.
 void finishPosition(Decoded& d) {
   if (!d.hasPosition) return;
   if (d.symbolCode == '_' && d.type == Position) d.type = Weather;
-  size_t k = d.comment.find("/A=");
-  if (k != std::string::npos && d.comment.size() >= k + 9) {
-    d.altitudeM = fieldToInt(View(d.comment).substr(k + 3, 6)) * kMetresPerFoot;
+  for (size_t k = d.comment.find("/A="); k != std::string::npos; k = d.comment.find("/A=", k + 1)) {
+    int feet;
+    if (!altitudeFeet(View(d.comment).substr(k + 3, 6), feet)) continue;
+    d.altitudeM = feet * kMetresPerFoot;
     d.comment.erase(k, 9);
+    return;
   }
 }
 
@@ -328,10 +333,15 @@ void parseInfo(const Packet& packet, Decoded& d, int depth) {
     case ':':
       if (info.size() >= 11 && info[10] == ':') parseMessage(info, d);
       break;
-    case '>':
+    case '>': {
       d.type = Status;
-      d.comment.assign(info.substr(1));
+      // A leading time stamp (day, hour, minute and "z") is not part of the text.
+      View status = info.substr(1);
+      if (status.size() >= 7 && status[6] == 'z' && std::all_of(status.begin(), status.begin() + 6, isDigit))
+        status.remove_prefix(7);
+      d.comment.assign(status);
       break;
+    }
     case '_':
       d.type = Weather;
       d.comment.assign(info.substr(1));
