@@ -1,0 +1,52 @@
+#include "tests/support/dted_cells.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "common/util.h"
+#include "tests/support/process.h"
+
+int dtedRows(int level) { return level == 0 ? 121 : level == 1 ? 1201 : 3601; }
+
+int dtedCols(int level, int lat) {
+  int band = lat < 0 ? -lat - 1 : lat;  // the zone is that of the latitude nearer the equator
+  int divisor = band >= 80 ? 6 : band >= 75 ? 4 : band >= 70 ? 3 : band >= 50 ? 2 : 1;
+  return (dtedRows(level) - 1) / divisor + 1;
+}
+
+std::string makeDtedCell(const std::string& path, int lat, int lon, int level, const CellHeights& heights) {
+  int rows = dtedRows(level), cols = dtedCols(level, lat);
+  std::string raster;
+  raster.reserve(static_cast<size_t>(rows) * cols * 2);
+  for (int row = rows - 1; row >= 0; row--) {  // the raster runs from the north
+    for (int col = 0; col < cols; col++) {
+      auto value = static_cast<uint16_t>(static_cast<int16_t>(heights(col, row)));
+      raster += static_cast<char>(value & 0xFF);
+      raster += static_cast<char>(value >> 8);
+    }
+  }
+  std::string base = path + ".src";
+  std::string header = format(
+      "BYTEORDER I\nLAYOUT BIL\nNROWS %d\nNCOLS %d\nNBANDS 1\nNBITS 16\nPIXELTYPE SIGNEDINT\n"
+      "ULXMAP %d\nULYMAP %d\nXDIM %.17g\nYDIM %.17g\n",
+      rows, cols, lon, lat + 1, 1.0 / (cols - 1), 1.0 / (rows - 1));
+  size_t slash = path.rfind('/');
+  if (slash != std::string::npos) makeDirs(path.substr(0, slash));
+  if (!writeFile(base + ".bil", raster) || !writeFile(base + ".hdr", header)) return "cannot write " + base;
+  CommandResult made =
+      runCommand({"gdal_translate", "-q", "-of", "DTED", "-a_srs", "EPSG:4326", base + ".bil", path});
+  std::remove((base + ".bil").c_str());
+  std::remove((base + ".hdr").c_str());
+  std::remove((path + ".aux.xml").c_str());
+  if (made.exitCode != 0) return "gdal_translate failed: " + made.output;
+  return "";
+}
+
+bool gdalValueAt(const std::string& raster, double lat, double lon, double& value) {
+  CommandResult read = runCommand(
+      {"gdallocationinfo", "-valonly", "-geoloc", raster, format("%.12f", lon), format("%.12f", lat)});
+  if (read.exitCode != 0) return false;
+  char* end = nullptr;
+  value = std::strtod(read.output.c_str(), &end);
+  return end != read.output.c_str();
+}

@@ -1,0 +1,24 @@
+// DTED cells made by GDAL for the terrain tests: a generated elevation
+// raster (an ESRI .bil with its .hdr) turned into a cell with
+// gdal_translate -of DTED, and the values GDAL itself reads back.
+#pragma once
+
+#include <functional>
+#include <string>
+
+// Metres at grid point (col west to east, row south to north) of a cell.
+using CellHeights = std::function<int(int col, int row)>;
+
+// Points per longitude line of a DTED level (0, 1 or 2).
+int dtedRows(int level);
+// Longitude lines of a level at a cell's south latitude: fewer towards the
+// poles (the DTED latitude zones).
+int dtedCols(int level, int lat);
+
+// Writes the cell whose south-west corner is (lat, lon) to path (its folder
+// is made). Empty on success, else what went wrong with GDAL's output.
+std::string makeDtedCell(const std::string& path, int lat, int lon, int level, const CellHeights& heights);
+
+// The value GDAL reads from a raster at a place (gdallocationinfo -geoloc);
+// false when it reads none.
+bool gdalValueAt(const std::string& raster, double lat, double lon, double& value);
