@@ -88,14 +88,16 @@ void greatCirclePoint(double lat1, double lon1, double lat2, double lon2, double
 // The terrain heights under one root: a folder tree of cell files or a ZIP
 // archive of them. Cells are read and decoded on first use and kept in a
 // cache bounded by bytes and entries that drops the least recently used
-// cell first. Every member function takes `mutex` itself, for the whole of
-// its run (reading and decoding included), and is safe from any thread;
-// tiles handed out stay valid while held, after the cache dropped them too.
+// cell first. `open` and `tile` hold `mutex` for their whole run (reading
+// and decoding included), so every member function but `indexFolder` is
+// safe from any thread; tiles handed out stay valid while held, after the
+// cache dropped them too.
 struct Source {
   // (Re)builds the index on path; true when at least one cell was indexed.
   bool open(const std::string& path);
-  // Adds the cells of folder/XXXX/ (XXXX four bytes long) to the index.
-  // Called with mutex held.
+  // Adds the cells of folder/XXXX/ (XXXX four bytes long) to the index;
+  // a later file of the same cell replaces an earlier one. Called by open,
+  // with mutex held.
   void indexFolder(const std::string& folder);
   // The decoded cell whose south-west corner is (lat, lon), or null when
   // it is not indexed, unreadable or malformed (remembered, not retried).
