@@ -1,9 +1,22 @@
-// Pictures that both symbol tables use, the alternate table in other colours.
+// Pictures that both symbol tables use, the alternate table in other colours,
+// and the wheels under every vehicle.
 #pragma once
 
+#include <initializer_list>
 #include <string_view>
 
+#include "art/pixel_art.h"
+
 namespace art {
+
+// Wheels of 3 x 3 with a silver hub, their tops on the row given, their left
+// edges at the columns given.
+inline void wheels(Grid& grid, int top, std::initializer_list<int> lefts) {
+  for (int left : lefts) {
+    grid.fill('K', left, top, 3, 3);
+    grid.set(left + 1, top + 1, 's');
+  }
+}
 
 // The digipeater's star with a white centre.
 inline constexpr std::string_view starSprite = R"(
@@ -21,7 +34,6 @@ inline constexpr std::string_view starSprite = R"(
 ...ggGG.GGgg...
 ..ggG.....Ggg..
 ..gG.......Gg..
-...............
 )";
 
 // A house.
@@ -39,10 +51,9 @@ inline constexpr std::string_view houseSprite = R"(
 ..wccwnnnwccS..
 ..wwwwnnnwwwS..
 ..wwwwnnnwwwS..
-...............
 )";
 
-// A car, facing left.
+// A car, facing left; its wheels at row 9, columns 3 and 10.
 inline constexpr std::string_view carSprite = R"(
 ...............
 ...............
@@ -53,10 +64,7 @@ inline constexpr std::string_view carSprite = R"(
 ..rcccrccccr...
 .rrrrrrrrrrrrr.
 .yrrrrrrrrrrrR.
-.RRkkkRRRRkkkR.
-...KsK....KsK..
-...KKK....KKK..
-...............
+.RRRRRRRRRRRRR.
 )";
 
 // A jet from above, nose up.
@@ -75,10 +83,9 @@ inline constexpr std::string_view jetSprite = R"(
 ......bbb......
 ....bbbbbbb....
 ....bb...bb....
-...............
 )";
 
-// A van, facing left.
+// A van, facing left; its wheels at row 9, columns 3 and 10.
 inline constexpr std::string_view vanSprite = R"(
 ...............
 ...............
@@ -89,10 +96,7 @@ inline constexpr std::string_view vanSprite = R"(
 .bccbbbbbbbbbb.
 .bbbbbbbbbbbbb.
 .ybbbbbbbbbbbb.
-.BBkkkBBBBkkkB.
-...KsK....KsK..
-...KKK....KKK..
-...............
+.BBBBBBBBBBBBB.
 )";
 
 }  // namespace art

@@ -24,6 +24,7 @@ void expectUv(const SymbolUv& got, const SymbolUv& want, const char* what) {
 
 TEST(SymbolLookup, TablesOverlaysAndFallback) {
   const SymbolUv fallback{0.875f, 0, 0.9375f, sixth};  // column 14, row 0
+  // clang-format off
   const Case cases[] = {
       {"first cell", '/', '!', PrimarySheet, {0, 0, 0.0625f, sixth}, false, {}},
       {"last cell of row 0", '/', '0', PrimarySheet, {0.9375f, 0, 1, sixth}, false, {}},
@@ -33,34 +34,14 @@ TEST(SymbolLookup, TablesOverlaysAndFallback) {
       {"red dot", '/', '/', PrimarySheet, fallback, false, {}},
       {"alternate digipeater", '\\', '#', AlternateSheet, {0.125f, 0, 0.1875f, sixth}, false, {}},
       {"alternate backslash", '\\', '\\', AlternateSheet, {0.6875f, 3 * sixth, 0.75f, 4 * sixth}, false, {}},
-      {"digipeater with 9",
-       '9',
-       '#',
-       AlternateSheet,
-       {0.125f, 0, 0.1875f, sixth},
-       true,
-       {0.5f, sixth, 0.5625f, 2 * sixth}},
-      {"iGate with I",
-       'I',
-       '&',
-       AlternateSheet,
-       {0.3125f, 0, 0.375f, sixth},
-       true,
-       {0.5f, 2 * sixth, 0.5625f, 3 * sixth}},
-      {"car with D",
-       'D',
-       '>',
-       AlternateSheet,
-       {0.8125f, sixth, 0.875f, 2 * sixth},
-       true,
-       {0.1875f, 2 * sixth, 0.25f, 3 * sixth}},
-      {"lower-case overlay",
-       'a',
-       '>',
-       AlternateSheet,
-       {0.8125f, sixth, 0.875f, 2 * sixth},
-       true,
-       {0, 4 * sixth, 0.0625f, 5 * sixth}},
+      {"digipeater with 9", '9', '#', AlternateSheet, {0.125f, 0, 0.1875f, sixth},
+       true, {0.5f, sixth, 0.5625f, 2 * sixth}},
+      {"iGate with I", 'I', '&', AlternateSheet, {0.3125f, 0, 0.375f, sixth},
+       true, {0.5f, 2 * sixth, 0.5625f, 3 * sixth}},
+      {"car with D", 'D', '>', AlternateSheet, {0.8125f, sixth, 0.875f, 2 * sixth},
+       true, {0.1875f, 2 * sixth, 0.25f, 3 * sixth}},
+      {"lower-case overlay", 'a', '>', AlternateSheet, {0.8125f, sixth, 0.875f, 2 * sixth},
+       true, {0, 4 * sixth, 0.0625f, 5 * sixth}},
       {"space as table", ' ', '>', AlternateSheet, {0.8125f, sixth, 0.875f, 2 * sixth}, false, {}},
       {"DEL as table", '\x7f', '>', AlternateSheet, {0.8125f, sixth, 0.875f, 2 * sixth}, false, {}},
       {"byte above 127 as table",
@@ -77,6 +58,7 @@ TEST(SymbolLookup, TablesOverlaysAndFallback) {
       {"alternate code out of range", '\\', ' ', PrimarySheet, fallback, false, {}},
       {"overlay dropped with the code", 'D', '\x7f', PrimarySheet, fallback, false, {}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SymbolLookup got = lookupSymbol(c.table, c.code);
     EXPECT_EQ(got.sheet, c.sheet) << c.what;
