@@ -23,16 +23,22 @@ uint32_t toGrid(double units) { return static_cast<uint32_t>(std::clamp(units, 0
 
 }  // namespace
 
-Vtx toVtx(double lat, double lon) {
+double mercX(double lon) { return (lon + 180) / 360; }
+
+double mercY(double lat) {
   lat = std::clamp(lat, -maxLatitude, maxLatitude);
-  double y = (0.5 - std::log(std::tan(lat / degrees * 0.5 + pi / 4)) / (2 * pi)) * gridSize;
-  double x = (lon + 180) / 360 * gridSize;
-  return makeVtx(toGrid(x), toGrid(y));
+  return 0.5 - std::log(std::tan(lat / degrees * 0.5 + pi / 4)) / (2 * pi);
+}
+
+double mercLatitude(double y) { return std::atan(std::sinh(pi * (1 - 2 * y))) * degrees; }
+
+Vtx toVtx(double lat, double lon) {
+  return makeVtx(toGrid(mercX(lon) * gridSize), toGrid(mercY(lat) * gridSize));
 }
 
 LatLon toLatLon(Vtx v) {
   LatLon out;
-  out.lat = std::atan(std::sinh(pi * (1 - 2.0 * vtxY(v) / gridSize))) * degrees;
+  out.lat = mercLatitude(vtxY(v) / gridSize);
   out.lon = vtxX(v) / gridSize * 360 - 180;
   return out;
 }

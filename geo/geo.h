@@ -37,6 +37,16 @@ inline uint32_t vtxX(Vtx v) { return static_cast<uint32_t>(v); }
 inline uint32_t vtxY(Vtx v) { return static_cast<uint32_t>(v >> 32); }
 inline Vtx makeVtx(uint32_t x, uint32_t y) { return static_cast<Vtx>(x) | (static_cast<Vtx>(y) << 32); }
 
+// Normalised Web-Mercator coordinates, the grid divided by 2^32: x = (lon +
+// 180) / 360 (not limited), y = 0.5 - ln(tan(pi/4 + lat/2)) / (2 pi) with the
+// latitude clamped to the limit, growing southwards. The map shows 256 x
+// 2^zoom pixels per unit.
+double mercX(double lon);
+double mercY(double lat);
+// The latitude of a normalised y; not clamped, so y outside 0..1 gives
+// latitudes beyond the limit.
+double mercLatitude(double y);
+
 // The latitude is clamped to the Web-Mercator limit; longitudes outside
 // -180..180 saturate at the grid edge (they never wrap). Callers pass finite
 // values.

@@ -1,0 +1,167 @@
+#include "tests/support/graphics_session.h"
+
+#include <dlfcn.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl2.h>
+#include <link.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/util.h"
+#include "tests/support/fake_clock.h"
+
+namespace {
+
+// Generous for a loaded machine running sanitized tests in parallel.
+constexpr double kXvfbStartSeconds = 30;
+
+// The first line of Xvfb's output that is only a number: the display it
+// chose, written to the -displayfd descriptor once it accepts clients.
+bool displayNumber(const std::string& output, std::string& number) {
+  std::vector<std::string> lines = split(output, '\n');
+  lines.pop_back();  // not yet ended by a newline
+  for (const auto& line : lines) {
+    bool digits = !line.empty();
+    for (unsigned char c : line) digits = digits && std::isdigit(c);
+    if (digits) {
+      number = line;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Mesa's driver keeps allocations for the life of the process, reachable from
+// its own globals. Closing the GL context unloads the driver and strands them:
+// the leak checker would report them at exit, from a library no longer mapped
+// and so beyond any suppression. Every library loaded now stays mapped until
+// the process ends.
+void keepLibrariesLoaded() {
+  std::vector<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* out) {
+        if (info->dlpi_name && *info->dlpi_name)
+          static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
+        return 0;
+      },
+      &names);
+  for (const auto& name : names) dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+}  // namespace
+
+std::string startXvfb(BackgroundProcess& xvfb, const std::string& outputPath, std::string& error,
+                      const std::string& screen) {
+  if (!haveProgram("Xvfb")) {
+    error = "Xvfb is not installed (Debian package xvfb; scripts/setup installs it)";
+    return "";
+  }
+  if (!xvfb.start({"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"}, outputPath)) {
+    error = "Xvfb could not be started";
+    return "";
+  }
+  std::string output, number;
+  bool reported = waitReal(
+      [&] {
+        output.clear();
+        readFile(outputPath, output);
+        return displayNumber(output, number) || !xvfb.running();
+      },
+      kXvfbStartSeconds);
+  if (!number.empty()) return ":" + number;
+  if (reported) {
+    output.clear();
+    readFile(outputPath, output);  // with what it wrote before it ended
+    error = "Xvfb ended before it reported its display:\n" + output;
+  } else {
+    error = format("Xvfb reported no display within %.0f s:\n", kXvfbStartSeconds) + output;
+  }
+  return "";
+}
+
+GraphicsSession::~GraphicsSession() {
+  keepLibrariesLoaded();
+  if (imguiGl) ImGui_ImplOpenGL3_Shutdown();
+  if (imguiSdl) ImGui_ImplSDL2_Shutdown();
+  if (ImGui::GetCurrentContext()) ImGui::DestroyContext();
+  if (context) SDL_GL_DeleteContext(context);
+  if (window) SDL_DestroyWindow(window);
+  if (sdl) SDL_Quit();
+}
+
+bool GraphicsSession::open(const std::string& display, int width, int height, std::string& error,
+                           bool withImGui) {
+  setenv("DISPLAY", display.c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  // Mesa would otherwise keep compiled shaders in the user's home folder.
+  setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail("SDL_Init (video) failed: ", error);
+  sdl = true;
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  window = SDL_CreateWindow("graphics test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                            SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+  if (!window) return fail("SDL_CreateWindow (OpenGL) failed: ", error);
+  context = SDL_GL_CreateContext(window);
+  if (!context) return fail("no OpenGL 3.3 core context: ", error);
+  if (epoxy_gl_version() < 33) {
+    error = format("OpenGL %s is older than 3.3", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    return false;
+  }
+  GLint profile = 0;
+  glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
+  if (!(profile & GL_CONTEXT_CORE_PROFILE_BIT)) {
+    error = "the OpenGL context is not a core profile";
+    return false;
+  }
+  std::printf("OpenGL %s, renderer %s\n", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
+              reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  if (!withImGui) return true;
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGui::GetIO().IniFilename = nullptr;
+  ImGui::GetIO().LogFilename = nullptr;
+  imguiSdl = ImGui_ImplSDL2_InitForOpenGL(window, context);
+  imguiGl = imguiSdl && ImGui_ImplOpenGL3_Init("#version 330 core");
+  if (!imguiGl) error = "the ImGui SDL2 or OpenGL 3 backend did not start";
+  return imguiGl;
+}
+
+bool GraphicsSession::fail(const char* what, std::string& error) {
+  error = std::string(what) + SDL_GetError() + " (Mesa's OpenGL comes in the Debian package libgl1-mesa-dri)";
+  return false;
+}
+
+bool GraphicsFixture::open(int width, int height, std::string& error, bool withImGui) {
+  std::string display = startXvfb(xvfb, temp.file("xvfb.txt"), error);
+  if (display.empty()) return false;
+  if (session.open(display, width, height, error, withImGui)) return true;
+  error = "on display " + display + ": " + error;
+  return false;
+}
+
+Picture Picture::readBack(int width, int height) {
+  Picture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.rgba.resize(4 * width * height);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, picture.rgba.data());
+  return picture;
+}
+
+bool near(Picture::Rgb a, Picture::Rgb b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+         std::abs(a.b - b.b) <= tolerance;
+}

@@ -1,0 +1,70 @@
+// The graphics stack for tests: a private Xvfb, an SDL2 window with an
+// OpenGL 3.3 core context (Mesa, llvmpipe without hardware) and, when asked
+// for, Dear ImGui's SDL2 and OpenGL 3 backends; and the back buffer read
+// back as a picture.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+
+// Starts Xvfb on a display number it picks itself among the free ones, so
+// that parallel tests and an X server already on the machine never meet.
+// Returns the DISPLAY value, or "" with the reason in error.
+std::string startXvfb(BackgroundProcess& xvfb, const std::string& outputPath, std::string& error,
+                      const std::string& screen = "640x480x24");
+
+// SDL, the window, its GL context and the two ImGui backends, closed in the
+// reverse order of opening (and before the X server goes).
+struct GraphicsSession {
+  GraphicsSession() = default;
+  GraphicsSession(const GraphicsSession&) = delete;
+  GraphicsSession& operator=(const GraphicsSession&) = delete;
+  ~GraphicsSession();
+
+  // Opens everything on display, the ImGui backends when withImGui; false
+  // with the reason in error.
+  bool open(const std::string& display, int width, int height, std::string& error, bool withImGui = true);
+
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  bool sdl = false;
+  bool imguiSdl = false;
+  bool imguiGl = false;
+
+ private:
+  bool fail(const char* what, std::string& error);
+};
+
+// A fresh Xvfb with a session on it, for tests that only need GL (and
+// ImGui) to exist; members go in reverse, the session before the server.
+struct GraphicsFixture {
+  // false with the reason in error.
+  bool open(int width, int height, std::string& error, bool withImGui = true);
+  TempDir temp;
+  BackgroundProcess xvfb;
+  GraphicsSession session;
+};
+
+// Back-buffer pixels as RGB, top row first.
+struct Picture {
+  struct Rgb {
+    int r, g, b;
+  };
+  // The back buffer of the current GL context, width x height from (0, 0).
+  static Picture readBack(int width, int height);
+  Rgb at(int x, int y) const {
+    const unsigned char* p = &rgba[4 * ((height - 1 - y) * width + x)];
+    return {p[0], p[1], p[2]};
+  }
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> rgba;  // as glReadPixels gives them: bottom row first
+};
+
+// Within tolerance on every channel.
+bool near(Picture::Rgb a, Picture::Rgb b, int tolerance = 8);
