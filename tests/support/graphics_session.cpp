@@ -142,6 +142,23 @@ bool GraphicsSession::fail(const char* what, std::string& error) {
   return false;
 }
 
+Picture GraphicsSession::frame(const std::function<void()>& build) {
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  ImGui::NewFrame();
+  build();
+  ImGui::Render();
+  int width = 0, height = 0;
+  SDL_GL_GetDrawableSize(window, &width, &height);
+  glViewport(0, 0, width, height);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  Picture picture = Picture::readBack(width, height);
+  SDL_GL_SwapWindow(window);
+  return picture;
+}
+
 bool GraphicsFixture::open(int width, int height, std::string& error, bool withImGui) {
   std::string display = startXvfb(xvfb, temp.file("xvfb.txt"), error);
   if (display.empty()) return false;

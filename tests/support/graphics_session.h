@@ -6,11 +6,28 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+
+// Back-buffer pixels as RGB, top row first.
+struct Picture {
+  struct Rgb {
+    int r, g, b;
+  };
+  // The back buffer of the current GL context, width x height from (0, 0).
+  static Picture readBack(int width, int height);
+  Rgb at(int x, int y) const {
+    const unsigned char* p = &rgba[4 * ((height - 1 - y) * width + x)];
+    return {p[0], p[1], p[2]};
+  }
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> rgba;  // as glReadPixels gives them: bottom row first
+};
 
 // Starts Xvfb on a display number it picks itself among the free ones, so
 // that parallel tests and an X server already on the machine never meet.
@@ -30,6 +47,10 @@ struct GraphicsSession {
   // with the reason in error.
   bool open(const std::string& display, int width, int height, std::string& error, bool withImGui = true);
 
+  // One ImGui frame: build submits the items, the back buffer is cleared to
+  // black, the draw data rendered and read back before the swap.
+  Picture frame(const std::function<void()>& build);
+
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   bool sdl = false;
@@ -48,22 +69,6 @@ struct GraphicsFixture {
   TempDir temp;
   BackgroundProcess xvfb;
   GraphicsSession session;
-};
-
-// Back-buffer pixels as RGB, top row first.
-struct Picture {
-  struct Rgb {
-    int r, g, b;
-  };
-  // The back buffer of the current GL context, width x height from (0, 0).
-  static Picture readBack(int width, int height);
-  Rgb at(int x, int y) const {
-    const unsigned char* p = &rgba[4 * ((height - 1 - y) * width + x)];
-    return {p[0], p[1], p[2]};
-  }
-  int width = 0;
-  int height = 0;
-  std::vector<unsigned char> rgba;  // as glReadPixels gives them: bottom row first
 };
 
 // Within tolerance on every channel.
