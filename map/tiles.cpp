@@ -147,8 +147,8 @@ void Tiles::update() {
     entry.texture = createTexture(result.rgba.data(), result.width, result.height);
   }
   // Eviction walks the byte-wise key order; age only decides which may go.
-  for (auto it = cache.begin(); cache.size() > evictAbove && it != cache.end();) {
-    if (cache.size() <= evictTo) break;
+  if (cache.size() <= evictAbove) return;
+  for (auto it = cache.begin(); cache.size() > evictTo && it != cache.end();) {
     if (it->second.pending || frame - it->second.lastUsed <= keepFrames) {
       ++it;
       continue;

@@ -237,9 +237,14 @@ TEST(MapViewInput, WheelZoomsAboutThePointer) {
     double wantZoom;
   };
   const Case cases[] = {
-      {10, 1, 10.5},     {10, -1, 9.5}, {10, 0.1f, 10.5},  // a fractional touchpad turn counts as a whole
-                                                           // step
-      {10, -0.25f, 9.5}, {19, 1, 19},   {2, -1, 2},       {18.7, 1, 19},
+      {10, 1, 10.5},
+      {10, -1, 9.5},
+      {10, 0.1f, 10.5},  // a fractional touchpad turn counts as a whole
+                         // step
+      {10, -0.25f, 9.5},
+      {19, 1, 19},
+      {2, -1, 2},
+      {18.7, 1, 19},
   };
   for (const auto& c : cases) {
     View view(-6.2, 106.8, c.zoom);

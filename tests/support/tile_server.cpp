@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "common/util.h"
@@ -17,6 +18,11 @@ TileServer::TileServer() {
   std::string text;
   waitReal([&] { return !process.running() || readFile(dir.file("port"), text); }, 30);
   port = std::atoi(text.c_str());
+  if (port == 0) {
+    std::string output;
+    readFile(dir.file("output.txt"), output);
+    std::fprintf(stderr, "the tile server did not start:\n%s\n", output.c_str());
+  }
 }
 
 std::string TileServer::url(const std::string& path) const {

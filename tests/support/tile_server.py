@@ -1,18 +1,15 @@
-#!/ usr / bin / env python3
-""
-    "A tile server on 127.0.0.1 for the map tests and the tile benchmark.
+#!/usr/bin/env python3
+"""A tile server on 127.0.0.1 for the map tests and the tile benchmark.
 
-    Usage : tile_server.py PORT_FILE LOG_FILE CONTROL_DIR
+Usage: tile_server.py PORT_FILE LOG_FILE CONTROL_DIR
 
-                Binds a port the system picks,
-    writes it to PORT_FILE, and appends the path and user agent of every request to LOG_FILE, one line each,
-    tab between.Paths
-    : /
-      tiles / Z / X /
-      Y.png a 256 x 256 PNG whose colour encodes the tile(red = 40 + 10 Z, green = X mod 256,
-                                                          blue = Y mod 256) with "Z/X/Y" written in its top
-        - left corner; 503 while the
-                     file CONTROL_DIR/fail exists
+Binds a port the system picks, writes it to PORT_FILE, and appends the path
+and user agent of every request to LOG_FILE, one line each, tab between.
+Paths:
+  /tiles/Z/X/Y.png   a 256 x 256 PNG whose colour encodes the tile (red
+                     = 40 + 10 Z, green = X mod 256, blue = Y mod 256) with
+                     "Z/X/Y" written in white in its top-left corner; 503
+                     while the file CONTROL_DIR/fail exists
   /redirect/N/REST   302 to /REST after N further hops
   /to/URL            302 to the URL given (percent-encoded)
   /status/CODE       that status with a small body
@@ -23,6 +20,7 @@
   /cut/REST          the answer of /REST, closed after half its body
   /huge              a valid PNG of 2048 x 16 pixels
   /garbage           200 with a body that is no image
+A query is ignored.
 """
 import http.server
 import os
@@ -34,7 +32,7 @@ import time
 import urllib.parse
 import zlib
 
-#A 3 x 5 pixel font for the tile labels.
+# A 3 x 5 pixel font for the tile labels.
 GLYPHS = {
     "0": ["###", "#.#", "#.#", "#.#", "###"],
     "1": [".#.", "##.", ".#.", ".#.", "###"],
@@ -145,7 +143,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         with open(self.server.log_file, "a") as log:
             log.write("%s\t%s\n" % (self.path, self.headers.get("User-Agent", "")))
-        path = self.path
+        path = self.path.split("?")[0]  # a query only makes URLs differ
         if path.startswith("/slow/"):
             body = self.route(path[len("/slow"):])
             step = max(1, (len(body) + 7) // 8)
