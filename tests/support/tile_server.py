@@ -24,6 +24,7 @@ A query is ignored.
 """
 import http.server
 import os
+import socket
 import socketserver
 import struct
 import sys
@@ -89,6 +90,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"  # keep-alive, so that a client can reuse its connection
     tiles = {}
     tiles_lock = threading.Lock()
+
+    def setup(self):
+        super().setup()
+        # Headers and body go out as separate writes: without this, Nagle's
+        # algorithm holds the body back until the client's delayed ACK.
+        self.request.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
 
     def log_message(self, *args):
         pass
