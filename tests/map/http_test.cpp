@@ -16,13 +16,7 @@ namespace {
 
 class HttpGet : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // A proxy of the environment would take the loopback requests elsewhere.
-    for (const char* name :
-         {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
-      unsetenv(name);
-    ASSERT_NE(server.port, 0) << "the tile server did not start";
-  }
+  void SetUp() override { ASSERT_NE(server.port, 0) << "the tile server did not start"; }
   TileServer server;
 };
 

@@ -27,12 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void unsetProxies() {
-  for (const char* name :
-       {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
-    unsetenv(name);
-}
-
 // The centre pixel of a texture, read back from GL (away from the label).
 TileServer::Rgb texturePixel(ImTextureID texture) {
   std::vector<uint8_t> pixels(256 * 256 * 4);
@@ -56,7 +50,6 @@ double columnMiddleLongitude(int column, int z) { return (column + 0.5) / std::l
 class TileService : public ::testing::Test {
  protected:
   void SetUp() override {
-    unsetProxies();
     std::string error;
     ASSERT_TRUE(graphics.open(64, 64, error, false)) << error;
     initAdjustShader();

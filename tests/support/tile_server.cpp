@@ -9,6 +9,11 @@
 #include "tests/support/fake_clock.h"
 
 TileServer::TileServer() {
+  // A proxy named in the environment would take the client's loopback
+  // requests elsewhere.
+  for (const char* name :
+       {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
+    unsetenv(name);
   std::string script = std::string(SKELVO_SOURCE_DIR) + "/tests/support/tile_server.py";
   makeDirs(dir.file("control"));
   if (!process.start({"python3", script, dir.file("port"), dir.file("requests.log"), dir.file("control")},

@@ -11,6 +11,7 @@
 
 struct TileServer {
   // Starts the server and waits for its port; port stays 0 when it failed.
+  // Clears the proxy variables of the environment for the test's client.
   TileServer();
   // "http://127.0.0.1:port" + path.
   std::string url(const std::string& path) const;
