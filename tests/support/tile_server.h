@@ -26,11 +26,11 @@ struct TileServer {
   // While failing, tiles are answered with 503.
   void setFailing(bool failing);
 
-  // The colour a tile is drawn in (red, green, blue), and the label's ink.
+  // The colour a tile is drawn in (red, green, blue); its label is white.
   struct Rgb {
     int r, g, b;
   };
-  static Rgb tileColour(int z, int x, int y) { return {(40 + 10 * z) % 256, x % 256, y % 256}; }
+  static Rgb tileColour(int z, int x, int y) { return {(40 + 10 * z) % 256, 37 * x % 256, 59 * y % 256}; }
 
   TempDir dir;
   BackgroundProcess process;

@@ -6,8 +6,8 @@ Usage: tile_server.py PORT_FILE LOG_FILE CONTROL_DIR
 Binds a port the system picks, writes it to PORT_FILE, and appends the path
 and user agent of every request to LOG_FILE, one line each, tab between.
 Paths:
-  /tiles/Z/X/Y.png   a 256 x 256 PNG whose colour encodes the tile (red
-                     = 40 + 10 Z, green = X mod 256, blue = Y mod 256) with
+  /tiles/Z/X/Y.png   a 256 x 256 PNG whose colour tells the tile (red
+                     40 + 10 Z, green 37 X, blue 59 Y, each mod 256) with
                      "Z/X/Y" written in white in its top-left corner; 503
                      while the file CONTROL_DIR/fail exists
   /redirect/N/REST   302 to /REST after N further hops
@@ -62,7 +62,7 @@ def png(width, height, rows):
 
 
 def tile_colour(z, x, y):
-    return (40 + 10 * z) % 256, x % 256, y % 256
+    return (40 + 10 * z) % 256, 37 * x % 256, 59 * y % 256
 
 
 def tile_png(z, x, y):
