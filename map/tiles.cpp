@@ -67,7 +67,11 @@ void storeTile(const std::string& path, const std::string& bytes) {
 
 // [SECTION] Start and stop
 
-Tiles::~Tiles() = default;
+Tiles::~Tiles() {
+  // stop() belongs before the GL context goes; this only keeps a forgotten
+  // stop from ending the process with joinable threads.
+  if (!threads.empty()) stop();
+}
 
 void Tiles::start(const std::string& cacheFolder) {
   cacheDir = cacheFolder;

@@ -68,7 +68,7 @@ struct Tiles {
   static constexpr int downloadThreads = 2;
 
   Tiles() = default;
-  ~Tiles();  // frees the members; stop() must have joined the threads
+  ~Tiles();  // stop() should have run; joins the threads if it did not
   Tiles(const Tiles&) = delete;
   Tiles& operator=(const Tiles&) = delete;
 

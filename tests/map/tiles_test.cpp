@@ -453,3 +453,14 @@ TEST_F(TileService, StopAbandonsAStalledFetch) {
   EXPECT_TRUE(tiles.threads.empty());
   EXPECT_TRUE(tiles.cache.empty());
 }
+
+TEST_F(TileService, DestroyedWithoutStopJoinsItsThreads) {
+  {
+    Tiles forgotten;
+    forgotten.setSource(kCustomSource, server.url("/stall?{z}{x}{y}"), false);
+    forgotten.start(cache.path);
+    forgotten.get(1, 0, 0);
+    ASSERT_TRUE(waitReal([&] { return server.requests().size() == 1; }));
+  }  // would end the process with joinable threads
+  SUCCEED();
+}
