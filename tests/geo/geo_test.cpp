@@ -42,6 +42,28 @@ TEST(Vtx, RoundTripWithinOneGridUnit) {
   }
 }
 
+// Normalised coordinates: latitude 66.51326 is atan(sinh(pi / 2)), a
+// quarter of the world north of the equator.
+TEST(Mercator, NormalisedCoordinates) {
+  struct Case {
+    double lat, lon, x, y;
+  } cases[] = {
+      {0, 0, 0.5, 0.5},
+      {66.51326044311186, -90, 0.25, 0.25},
+      {-66.51326044311186, 90, 0.75, 0.75},
+      {90, -180, 0, 3980 / geo::gridSize},  // clamped to the limit, as the grid is
+      {-90, 180, 1, 1 - 3980 / geo::gridSize},
+  };
+  for (const auto& c : cases) {
+    EXPECT_DOUBLE_EQ(geo::mercX(c.lon), c.x) << c.lon;
+    EXPECT_NEAR(geo::mercY(c.lat), c.y, 1e-9) << c.lat;
+  }
+  EXPECT_DOUBLE_EQ(geo::mercX(540), 2);  // not limited
+  EXPECT_NEAR(geo::mercLatitude(0.25), 66.51326044311186, 1e-12);
+  EXPECT_NEAR(geo::mercLatitude(0.5), 0, 1e-12);
+  EXPECT_GT(geo::mercLatitude(-0.1), 85.0511);  // beyond the limit: not clamped
+}
+
 // Expected values from GDAL's gdaltransform (PROJ), EPSG:327xx/326xx/3857 to 4326.
 TEST(Unproject, AgreesWithProj) {
   struct Case {
