@@ -198,6 +198,8 @@ bool parse(Iterator first, Iterator last, Layer& layer, const bool& readFailed =
   return readDocument(reader.document, layer);
 }
 
+constexpr size_t bytesPerPosition = 20;
+
 // A file's bytes as an input range for the parser, read a piece at a time.
 class FileChars {
  public:
@@ -258,6 +260,10 @@ bool readGeoJsonFile(const std::string& path, Layer& layer) {
     layer.error = tr("file tidak bisa dibaca");  // the file cannot be read
     return false;
   }
+  // Room for the points a file of this size usually holds (a position takes
+  // some 20 bytes of text), so that the array is not copied as it grows;
+  // what stays unused is never touched and costs no memory.
+  layer.points.reserve(layer.points.size() + static_cast<size_t>(info.st_size) / bytesPerPosition);
   auto chars = std::make_unique<FileChars>(fd);
   bool ok = parse(chars->begin(), chars->end(), layer, chars->failed);
   close(fd);

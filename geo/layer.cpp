@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <new>
 
 #include "common/translate.h"
 #include "common/util.h"
@@ -61,8 +62,18 @@ bool loadLayer(const std::string& path, Layer& layer) {
   size_t slash = path.rfind('/');
   layer.name = slash == std::string::npos ? path : path.substr(slash + 1);
   std::string upper = toUpper(layer.name);
-  if (upper.size() > 4 && upper.ends_with(".SHP")) return loadShapefile(layer);
-  return readGeoJsonFile(path, layer);
+  try {
+    if (upper.size() > 4 && upper.ends_with(".SHP")) return loadShapefile(layer);
+    return readGeoJsonFile(path, layer);
+  } catch (const std::bad_alloc&) {
+    // A file too big for the memory left: an error like any unreadable file.
+    Layer failed;
+    failed.path = std::move(layer.path);
+    failed.name = std::move(layer.name);
+    layer = std::move(failed);
+    layer.error = tr("file tidak bisa dibaca");  // the file cannot be read
+    return false;
+  }
 }
 
 void Layer::geometry(uint64_t i, Shape& out) const {

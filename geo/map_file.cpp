@@ -7,6 +7,8 @@
 // in one, maps zero pages from the faulting page to the end of that mapping;
 // the read then returns and sees zeros, as bounds-checked reads outside the
 // file do. Faults anywhere else go on to the handler that was there before.
+#include "geo/map_file.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -14,11 +16,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <mutex>
-
-#include "geo/layer.h"
 
 namespace geo {
 
@@ -127,6 +128,18 @@ Buffer mapFile(const std::string& path) {
     munmap(const_cast<void*>(address), size);
   });
   return buffer;
+}
+
+void releaseResidentPages(const Buffer& buffer, uint64_t from, uint64_t to) {
+  const uintptr_t start = reinterpret_cast<uintptr_t>(buffer.data);
+  bool mapped = false;
+  for (const GuardedRange& range : guardedRanges) {
+    mapped = mapped || (range.end.load(std::memory_order_acquire) != 0 && range.start.load() == start);
+  }
+  to = std::min(to, buffer.size);
+  from = (from + pageSize() - 1) / pageSize() * pageSize();  // whole pages (the mapping starts on one)
+  to = to / pageSize() * pageSize();
+  if (mapped && to > from) madvise(const_cast<uint8_t*>(buffer.data) + from, to - from, MADV_DONTNEED);
 }
 
 }  // namespace geo

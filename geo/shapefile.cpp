@@ -9,14 +9,13 @@
 // [SECTION] Geometry
 #include "geo/shapefile.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "common/translate.h"
 #include "common/util.h"
+#include "geo/map_file.h"
 
 namespace geo {
 
@@ -198,14 +197,7 @@ bool recordRange(const Layer& layer, uint64_t content, RecordType type, Range& r
 // handed back in steps of this size, so that loading a big file does not
 // keep it all resident. They stay in the page cache and come back when a
 // feature is decoded.
-constexpr uint64_t releaseStep = 32 << 20;
-
-void releaseScanned(const Buffer& shp, uint64_t from, uint64_t to) {
-  const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-  from = (from + page - 1) / page * page;  // whole pages only (the mapping starts on a page)
-  to = to / page * page;
-  if (to > from) madvise(const_cast<uint8_t*>(shp.data) + from, to - from, MADV_DONTNEED);
-}
+constexpr uint64_t releaseStep = 8 << 20;
 
 void scanRecords(Layer& layer) {
   const Buffer& shp = layer.shp;
@@ -220,7 +212,7 @@ void scanRecords(Layer& layer) {
     if (length < 4 || !fits(shp, content, length)) break;
     at = content + length;
     if (at - released >= releaseStep) {
-      releaseScanned(shp, released, content);
+      releaseResidentPages(shp, released, content);
       released = content;
     }
 

@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #include "common/translate.h"
 #include "geo/layer.h"
@@ -511,6 +514,39 @@ TEST(ShapefileAttributes, ShortDbfHeaderGivesNoColumns) {
   EXPECT_EQ(layer.dbfRecordSize, 11u);
   EXPECT_EQ(layer.nameField.width, 0u);
   EXPECT_EQ(layer.featureName(0), "");
+}
+
+// Loading gives back the pages of a big mapped file behind the scan; the
+// records must read the same afterwards, and a buffer that is not a mapped
+// file must not lose its bytes.
+TEST(ShapefileMapping, PagesGivenBackAfterTheScanReadTheSame) {
+  ShpBuilder builder;
+  const int records = 400000;  // 11 MB
+  for (int i = 0; i < records; i++) builder.record(ShpBuilder::point(100 + i * 1e-4, -6 - i * 1e-5));
+  const std::string& bytes = builder.bytes;
+  TempDir dir;
+  writeText(dir.file("big.shp"), bytes);
+
+  geo::Layer mapped, inMemory;
+  ASSERT_TRUE(geo::loadLayer(dir.file("big.shp"), mapped)) << mapped.error;
+  // Page-aligned, as a mapping would be, so that giving its pages back would
+  // succeed and wipe them.
+  const size_t pages = (bytes.size() + 4095) / 4096 * 4096;
+  std::shared_ptr<void> memory(std::aligned_alloc(4096, pages), std::free);
+  std::memcpy(memory.get(), bytes.data(), bytes.size());
+  inMemory.shp = {static_cast<const uint8_t*>(memory.get()), bytes.size(), memory};
+  ASSERT_TRUE(geo::readShapefile("", inMemory)) << inMemory.error;
+  EXPECT_EQ(std::memcmp(memory.get(), bytes.data(), bytes.size()), 0);
+  EXPECT_EQ(std::memcmp(mapped.shp.data, bytes.data(), bytes.size()), 0);
+  for (const geo::Layer* layer : {&mapped, &inMemory}) {
+    ASSERT_EQ(layer->features.size(), size_t(records));
+    geo::Shape shape;
+    for (int i : {0, 1000, records / 2, records - 1}) {
+      layer->geometry(i, shape);
+      ASSERT_EQ(shape.points.size(), 1u);
+      EXPECT_EQ(shape.points[0], geo::toVtx(-6 - i * 1e-5, 100 + i * 1e-4)) << i;
+    }
+  }
 }
 
 TEST(ShapefileMapping, FilesThatShrinkWhileLoadedReadAsEmpty) {
