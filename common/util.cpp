@@ -1,15 +1,16 @@
 #include "common/util.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 std::string trim(const std::string& text) {
   const char* blanks = " \t\r\n";
@@ -59,14 +60,29 @@ std::string format(const char* fmt, ...) {
   return std::string(buffer, std::min<size_t>(static_cast<size_t>(n), sizeof buffer - 1));
 }
 
+namespace {
+bool continuation(unsigned char c) { return c >= 0x80 && c <= 0xBF; }
+
+// Bytes of the sequence that lead starts (1 for ASCII); 0 for a byte that
+// starts no character.
+size_t sequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+}  // namespace
+
 size_t utf8Prefix(const std::string& text, size_t max) {
   if (text.size() <= max) return text.size();
-  size_t cut = max;
-  for (int back = 0; back < 3 && cut > 0; back++) {
-    if ((static_cast<unsigned char>(text[cut]) & 0xC0) != 0x80) return cut;
-    cut--;
-  }
-  return (static_cast<unsigned char>(text[cut]) & 0xC0) != 0x80 ? cut : max;
+  // The cut falls inside a character only when a lead byte at most three
+  // bytes back, followed by nothing but continuation bytes, owns the byte at
+  // max. Stray continuation bytes belong to no character.
+  if (!continuation(static_cast<unsigned char>(text[max]))) return max;
+  size_t lead = max;
+  while (lead > 0 && max - lead < 3 && continuation(static_cast<unsigned char>(text[lead]))) lead--;
+  return lead + sequenceLength(static_cast<unsigned char>(text[lead])) > max ? lead : max;
 }
 
 std::string clockText(time_t wallSeconds) {
@@ -155,17 +171,15 @@ bool writeFile(const std::string& path, const std::string& data, unsigned mode) 
   while (ok && done < data.size()) {
     ssize_t n = write(fd, data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
+    if (n <= 0)
+      ok = false;
+    else
+      done += static_cast<size_t>(n);
   }
   if (ok && fsync(fd) != 0) ok = false;
   if (close(fd) != 0) ok = false;
   return ok;
 }
-
-namespace {
-bool continuation(unsigned char c) { return c >= 0x80 && c <= 0xBF; }
-}  // namespace
 
 std::string printableText(const std::string& bytes) {
   std::string out;
@@ -174,10 +188,14 @@ std::string printableText(const std::string& bytes) {
   for (size_t i = 0; i < n;) {
     unsigned char c = static_cast<unsigned char>(bytes[i]);
     size_t length = 0;
-    if (c >= 0x20 && c <= 0x7E) length = 1;
-    else if (c >= 0xC2 && c <= 0xDF) length = 2;
-    else if (c >= 0xE0 && c <= 0xEF) length = 3;
-    else if (c >= 0xF0 && c <= 0xF4) length = 4;
+    if (c >= 0x20 && c <= 0x7E)
+      length = 1;
+    else if (c >= 0xC2 && c <= 0xDF)
+      length = 2;
+    else if (c >= 0xE0 && c <= 0xEF)
+      length = 3;
+    else if (c >= 0xF0 && c <= 0xF4)
+      length = 4;
     bool whole = length > 0 && n - i >= length;
     for (size_t k = 1; whole && k < length; ++k)
       whole = continuation(static_cast<unsigned char>(bytes[i + k]));

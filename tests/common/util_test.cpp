@@ -1,7 +1,7 @@
 #include "common/util.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -16,8 +16,11 @@ std::string tempFolder() {
 }
 
 TEST(Text, Trim) {
-  struct Case { const char* in; const char* out; } cases[] = {
-      {"", ""}, {" \t\r\n", ""}, {"  a b  ", "a b"}, {"\tx\r\n", "x"}, {"abc", "abc"}, {" \xC3\xA9 ", "\xC3\xA9"}};
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {{"", ""},         {" \t\r\n", ""}, {"  a b  ", "a b"},
+               {"\tx\r\n", "x"}, {"abc", "abc"},  {" \xC3\xA9 ", "\xC3\xA9"}};
   for (const auto& c : cases) EXPECT_EQ(trim(c.in), c.out) << '"' << c.in << '"';
 }
 
@@ -28,13 +31,19 @@ TEST(Text, ToUpperTouchesOnlyAscii) {
 }
 
 TEST(Text, Split) {
-  struct Case { const char* in; std::vector<std::string> out; } cases[] = {
+  struct Case {
+    const char* in;
+    std::vector<std::string> out;
+  } cases[] = {
       {",a,,", {"", "a", "", ""}}, {"", {""}}, {"abc", {"abc"}}, {"a,b", {"a", "b"}}, {",", {"", ""}}};
   for (const auto& c : cases) EXPECT_EQ(split(c.in, ','), c.out) << c.in;
 }
 
 TEST(Text, LettersAndDigitsOnly) {
-  struct Case { std::string text; bool plain; } cases[] = {
+  struct Case {
+    std::string text;
+    bool plain;
+  } cases[] = {
       {"N0CALL", true}, {"abc123", true},    {"Z", true},         {"9", true},
       {"", false},      {"N0CALL-7", false}, {"A B", false},      {"AB\r", false},
       {"AB:", false},   {"@", false},        {"[", false},        {"`", false},
@@ -50,15 +59,30 @@ TEST(Text, FormatCutsAt1023Bytes) {
 }
 
 TEST(Text, Utf8PrefixNeverSplitsACharacter) {
-  struct Case { std::string text; size_t max, length; } cases[] = {
+  struct Case {
+    std::string text;
+    size_t max, length;
+  } cases[] = {
       {"abc", 5, 3},
       {"abcdef", 4, 4},
-      {"a\xC3\xA9", 2, 1},              // é would be split: cut before it
+      {"a\xC3\xA9", 2, 1},  // é would be split: cut before it
       {"a\xC3\xA9", 3, 3},
       {"\xE2\x82\xAC\xE2\x82\xAC", 4, 3},  // two euro signs, room for one
-      {"\xF0\x9F\x93\xA1x", 3, 0},       // a four-byte character that does not fit
+      {"\xF0\x9F\x93\xA1x", 3, 0},         // a four-byte character that does not fit
       {"\x80\x80\x80\x80\x80\x80", 4, 4},  // no character start near: bytes
       {"", 0, 0},
+      // Broken input is cut where it stands: stray continuation bytes belong
+      // to no character, and a lead byte owns only as many as its length.
+      {"a\x80\x80"
+       "b",
+       2, 2},
+      {"ab\x80\x80\x80x", 4, 4},
+      {"\xC3\xA9\x80x", 2, 2},  // é is whole; the 0x80 after it is stray
+      {"\xC3\xA9\x80\x80x", 3, 3},
+      {"\xE2\x82\xAC\x80", 3, 3},
+      {"x\xC0\x80", 2, 2},  // 0xC0 starts no character
+      {"x\xF8\x80\x80", 3, 3},
+      {"\xF0\x9F\x93\xA1", 2, 0},  // a four-byte character still goes whole
   };
   for (const auto& c : cases) EXPECT_EQ(utf8Prefix(c.text, c.max), c.length) << c.max;
 }
@@ -95,7 +119,9 @@ TEST(Distance, Haversine) {
 }
 
 TEST(Printable, KeepsWellFormedUtf8Only) {
-  struct Case { std::string in, out; } cases[] = {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
       {"\x41\x0A\xC3\xA9\xE2\x82\xC3", "A.\xC3\xA9..."},
       {"plain text ~", "plain text ~"},
       {std::string("\x00\x7F\x80\xC1\xF5\xFF", 6), "......"},
