@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -237,8 +238,58 @@ void jsonSet(Json& object, const char* key, const std::map<std::string, uint32_t
 
 // [SECTION] Load
 
+// Length of the JSON number at text[at] (-? int frac? exp?), 0 when none starts there.
+size_t jsonNumberLength(const std::string& text, size_t at) {
+  auto digits = [&](size_t i) {
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') i++;
+    return i;
+  };
+  size_t i = at;
+  if (i < text.size() && text[i] == '-') i++;
+  if (i >= text.size() || text[i] < '0' || text[i] > '9') return 0;
+  i = text[i] == '0' ? i + 1 : digits(i);
+  if (i + 1 < text.size() && text[i] == '.' && text[i + 1] >= '0' && text[i + 1] <= '9') i = digits(i + 1);
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    size_t e = i + 1;
+    if (e < text.size() && (text[e] == '+' || text[e] == '-')) e++;
+    if (e < text.size() && text[e] >= '0' && text[e] <= '9') i = digits(e);
+  }
+  return i - at;
+}
+
+// The JSON library refuses the whole text for one number beyond the double
+// range (1e400). Such numbers become null here, a value of the wrong type
+// for every member, so that they cost only their own member. Strings are
+// left alone; what is no JSON number stays as it was, for the parser to refuse.
+std::string nullForHugeNumbers(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); i++) {
+    char c = text[i];
+    if (inString) {
+      if (c == '\\' && i + 1 < text.size())
+        out += text[i++];
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (size_t length = jsonNumberLength(text, i); length > 0) {
+      std::string number = text.substr(i, length);
+      bool huge = !std::isfinite(std::strtod(number.c_str(), nullptr));
+      out += huge ? "null" : number;
+      i += length - 1;
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
 // Strict parse (no comments, nothing after the value); a discarded value on error.
-Json parseStrict(const std::string& text) { return Json::parse(text, nullptr, false, false); }
+Json parseStrict(const std::string& text) {
+  return Json::parse(nullForHugeNumbers(text), nullptr, false, false);
+}
 
 // Text settings end up in other programs' files, command lines and network
 // lines: a hand-edited CR, LF or NUL must not start a line of its own there.
@@ -337,6 +388,6 @@ bool Config::save(const std::string& file) const {
   }
   // One copy of a file that did not load, so a stray comma never silently
   // costs every setting; the next damaged file replaces it.
-  if (damagedFileAt(file)) replaceFile(file, file + ".bad");
+  if (damagedFileAt(file) && replaceFile(file, file + ".bad")) chmod((file + ".bad").c_str(), 0600);
   return replaceFile(temporary, file);
 }

@@ -237,6 +237,14 @@ TEST(ConfigLoad, TolerantReadsAndRanges) {
          c.layers = {"/ab"}, c.layerColors = {{"/ab", 5}}, c.soundDevice = "hw:0";
        }},
       {"symbol with a line break", R"({"symbol": "/\n"})", [](Config& c) { c.symbol = "/["; }},
+      // Numbers that no double holds lose only their own member.
+      {"numbers beyond every double",
+       R"({"lat": 1e400, "lon": -1.5E+400, "ssid": 1e400, "callsign": "N0ABC", "mapZoom": 12,
+           "layers": [1e400], "layerColors": {"a": 1e999}, "comment": "1e400"})",
+       [](Config& c) { c.callsign = "N0ABC", c.mapZoom = 12, c.comment = "1e400"; }},
+      {"an integer of 400 digits", R"({"passcode": 1)" + std::string(400, '0') + R"(, "ssid": 3})",
+       [](Config& c) { c.ssid = 3; }},
+      {"numbers that underflow are 0", R"({"lat": 1e-400})", [](Config& c) { c.lat = 0; }},
   };
   for (const Case& test : cases) {
     TempDir dir;
@@ -265,6 +273,8 @@ TEST(ConfigLoad, RefusedFiles) {
       {"trailing comma", "{\"ssid\": 3,}"},
       {"invalid UTF-8", "{\"comment\": \"\xFF\xFE\"}"},
       {"cut short", "{\"ssid\": 3"},
+      {"no JSON number", "{\"lat\": 01e400}"},
+      {"overflowing number in a broken file", "{\"lat\": 1e400,}"},
   };
   Config marked;
   marked.callsign = "YB0ABC";
@@ -345,6 +355,11 @@ TEST(ConfigSave, FileModesAndTemporary) {
   EXPECT_EQ(fileMode(file), 0600u);
   EXPECT_FALSE(exists(file + ".tmp"));
   EXPECT_FALSE(exists(file + ".bad"));  // the old file loaded
+
+  // A number no double holds costs that member, not the file.
+  ASSERT_TRUE(writeFile(file, "{\"lat\": 1e400}"));
+  ASSERT_TRUE(Config().save(file));
+  EXPECT_FALSE(exists(file + ".bad"));
 }
 
 TEST(ConfigSave, MissingFolder) {
@@ -367,12 +382,14 @@ TEST(ConfigSave, DamagedFileIsKeptAsBad) {
   TempDir dir;
   std::string file = dir.file("config.json");
   std::string text;
-  ASSERT_TRUE(writeFile(file, "{\"callsign\": \"YB0ABC\",}"));
+  // Written by hand, readable by everyone; the copy holds the passcode.
+  ASSERT_TRUE(writeFile(file, "{\"callsign\": \"YB0ABC\",}", 0644));
   Config c;
   EXPECT_FALSE(c.load(file));
   ASSERT_TRUE(c.save(file));
   ASSERT_TRUE(readFile(file + ".bad", text));
   EXPECT_EQ(text, "{\"callsign\": \"YB0ABC\",}");
+  EXPECT_EQ(fileMode(file + ".bad"), 0600u);
   EXPECT_TRUE(c.load(file));
 
   // A good file is replaced without touching the copy.
