@@ -46,16 +46,7 @@ void Core::pollIs() {
       log(Info, tr("Terhubung ke APRS-IS ") + config.isHost);
     }
 
-    // Complete lines; a CR before the LF goes too. The buffer is cut once.
-    std::string& rx = isClient.rx;
-    size_t start = 0;
-    for (size_t lf; (lf = rx.find('\n', start)) != std::string::npos; start = lf + 1) {
-      size_t end = lf > start && rx[lf - 1] == '\r' ? lf - 1 : lf;
-      lastIsRx = now;
-      onIsLine(rx.substr(start, end - start));
-    }
-    rx.erase(0, start);
-    if (rx.size() > kMaxLine) rx.clear();
+    takeIsLines(now);
 
     if (state == 0) {
       log(Error, "APRS-IS: " + isClient.error);
@@ -66,11 +57,32 @@ void Core::pollIs() {
   }
 
   if (isClient.state == 0 && now >= nextIs) {
-    isLoginSent = isVerified = false;
+    isLoginSent = isVerified = isSkippingLine = false;
     int32_t wait = isBackoff;
     isBackoff = std::min(2 * wait, kMaxBackoff);
     nextIs = now + wait;
     isClient.connect(config.isHost, config.isPort);
+  }
+}
+
+void Core::takeIsLines(double now) {
+  // Complete lines; a CR before the LF goes too. The buffer is cut once.
+  std::string& rx = isClient.rx;
+  size_t start = 0;
+  for (size_t lf; (lf = rx.find('\n', start)) != std::string::npos; start = lf + 1) {
+    size_t end = lf > start && rx[lf - 1] == '\r' ? lf - 1 : lf;
+    lastIsRx = now;
+    // A line too long to keep goes whole, also when its line feed came in
+    // the same read; so does the rest of one whose start was dropped below.
+    if (!isSkippingLine && end - start <= kMaxLine) onIsLine(rx.substr(start, end - start));
+    isSkippingLine = false;
+  }
+  rx.erase(0, start);
+  if (rx.size() > kMaxLine) {
+    rx.clear();
+    isSkippingLine = true;
+  } else if (isSkippingLine) {
+    rx.clear();
   }
 }
 

@@ -212,6 +212,7 @@ struct Core {
   int32_t isBackoff = 5;     // seconds added to the next reconnect time: 5, doubling, at most 300
   bool isLoginSent = false;  // the login line went out on this connection
   bool isVerified = false;   // the server accepted the login as verified
+  bool isSkippingLine = false;  // the start of an overlong line was dropped: drop up to its line feed
 
   // Engine state
   int32_t nextMsgId = 1;            // number of the next outgoing message, 1 to 99999
@@ -300,6 +301,9 @@ struct Core {
   // APRS-IS client (aprs_is.cpp)
 
   void pollIs();
+  // Hands every complete line of isClient.rx to onIsLine and keeps the rest;
+  // a line longer than 4096 bytes is dropped whole, however it arrived.
+  void takeIsLines(double now);
   void onIsLine(const std::string& line);
   // The login line with CR LF. A callsign that is not set, or is not 1 to 6
   // letters and digits with an SSID of 0 to 15, logs in as N0CALL with

@@ -161,6 +161,34 @@ TEST_F(AprsIsTest, OverlongLineIsDiscarded) {
   ASSERT_TRUE(tickUntil([&] { return core.stations.count("N0GHI") == 1; }));
 }
 
+TEST_F(AprsIsTest, OverlongLineIsDiscardedWhateverTheReadThatBroughtIt) {
+  ASSERT_TRUE(connectAndLogIn());
+  // Put into the receive buffer as one read would: the server sends nothing
+  // meanwhile, so each tick sees exactly these bytes.
+  auto read = [&](const std::string& bytes) {
+    core.isClient.rx += bytes;
+    tick();
+  };
+  read("N0ABC>APRS:>" + std::string(100000, 'x') + "\r\nN0DEF>APRS:>after\r\n");
+  EXPECT_EQ(core.stations.count("N0ABC"), 0u);
+  EXPECT_EQ(core.stations.count("N0DEF"), 1u);
+
+  // A line cut for its length ends at its own line feed: its tail is no line.
+  read("N0GHI>APRS:>" + std::string(5000, 'y'));
+  EXPECT_TRUE(core.isClient.rx.empty());
+  read("N0EVIL>APRS:>tail\nN0JKL>APRS:>next\n");
+  EXPECT_EQ(core.stations.count("N0GHI"), 0u);
+  EXPECT_EQ(core.stations.count("N0EVIL"), 0u);
+  EXPECT_EQ(core.stations.count("N0JKL"), 1u);
+
+  // 4096 bytes are a line.
+  read("N0MNO>APRS:>" + std::string(4096 - 12, 'z') + "\r\n");
+  EXPECT_EQ(core.stations.count("N0MNO"), 1u);
+  read("N0PQR>APRS:>" + std::string(4096 - 11, 'z') + "\n");
+  EXPECT_EQ(core.stations.count("N0PQR"), 0u);
+  EXPECT_EQ(core.isRx, 3);
+}
+
 TEST_F(AprsIsTest, SilenceOf120SecondsReconnects) {
   ASSERT_TRUE(connectAndLogIn());
   clock.advance(100);
