@@ -64,12 +64,18 @@ bool parsePosition(std::string_view text, Decoded& decoded);
 // Own position report without time stamp: "=" (messaging) or "!", then
 // DDMM.hhN, table, DDDMM.hhE, code and the comment. The latitude is clamped
 // to -90..90 and the longitude wrapped into -180..180; the comment is cut at
-// a character boundary so that the field fits one frame (256 bytes).
+// a character boundary so that the field fits one frame (256 bytes), and its
+// control characters (CR, LF, NUL ...) are sent as blanks.
 std::string formatPosition(double lat, double lon, char symbolTable, char symbolCode,
                            const std::string& comment, bool messaging);
-// ":ADDRESSEE:text{msgNo": addressee padded or cut to 9, text cut to 67
-// bytes at a character boundary with "~", CR, LF, "{" and "|" made spaces;
-// "{msgNo" only when msgNo is not empty (cut only where the field would
+// The text as a message carries it: "~", "{", "|" and control characters
+// (CR, LF, NUL ...) made blanks, one blank put in front of a text starting
+// with "ack", "rej" or "?" (which receivers would read as an
+// acknowledgement, a rejection or a query), then cut to 67 bytes at a
+// character boundary. Its own result comes back unchanged.
+std::string messageText(const std::string& text);
+// ":ADDRESSEE:text{msgNo": addressee padded or cut to 9, messageText of the
+// text; "{msgNo" only when msgNo is not empty (cut only where the field would
 // exceed one frame).
 std::string formatMessage(const std::string& addressee, const std::string& text, const std::string& msgNo);
 // ":ADDRESSEE:ack" and the number.

@@ -29,7 +29,22 @@ std::string addresseeField(const std::string& addressee) {
   return field;
 }
 
+// A byte no text of an own packet may carry: a control character (CR, LF
+// and NUL among them would end or cut the line a TNC2 text or APRS-IS line is).
+bool controlByte(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
 }  // namespace
+
+std::string messageText(const std::string& text) {
+  std::string carried = text;
+  for (char& c : carried)
+    if (c == '~' || c == '{' || c == '|' || controlByte(c)) c = ' ';
+  // Receivers read a text starting so as an acknowledgement, a rejection or
+  // a query; a blank in front keeps it a message.
+  if (carried.rfind("ack", 0) == 0 || carried.rfind("rej", 0) == 0 || carried.rfind('?', 0) == 0)
+    carried.insert(0, 1, ' ');
+  return carried.substr(0, utf8Prefix(carried, kMaxMessageText));
+}
 
 std::string formatPosition(double lat, double lon, char symbolTable, char symbolCode,
                            const std::string& comment, bool messaging) {
@@ -43,18 +58,15 @@ std::string formatPosition(double lat, double lon, char symbolTable, char symbol
   info += symbolTable;
   info += coordinate(lon, 3, 'E', 'W');
   info += symbolCode;
+  size_t start = info.size();
   info.append(comment, 0, utf8Prefix(comment, ax25::kMaxInfo - info.size()));
+  for (size_t i = start; i < info.size(); i++)
+    if (controlByte(info[i])) info[i] = ' ';
   return info;
 }
 
 std::string formatMessage(const std::string& addressee, const std::string& text, const std::string& msgNo) {
-  std::string info = addresseeField(addressee);
-  size_t start = info.size();
-  info.append(text, 0, utf8Prefix(text, kMaxMessageText));
-  for (size_t i = start; i < info.size(); i++) {
-    char& c = info[i];
-    if (c == '~' || c == '\r' || c == '\n' || c == '{' || c == '|') c = ' ';
-  }
+  std::string info = addresseeField(addressee) + messageText(text);
   if (!msgNo.empty()) {
     info += '{';
     info.append(msgNo, 0, utf8Prefix(msgNo, ax25::kMaxInfo - info.size()));

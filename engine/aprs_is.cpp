@@ -28,7 +28,8 @@ std::string Core::isLoginLine() const {
   bool named = callsignSet() && loginCallValid(c.callsign) && c.ssid >= 0 && c.ssid <= 15;
   std::string line = "user " + (named ? c.stationId() : std::string("N0CALL")) + " pass " +
                      std::to_string(named ? c.passcode : -1) + " vers AprsSkelvo 1.0";
-  std::string filter = c.isFilter.substr(0, c.isFilter.find_first_of("\r\n"));
+  // The filter ends at a line end or NUL: nothing after it reaches the line.
+  std::string filter = c.isFilter.substr(0, c.isFilter.find_first_of(std::string("\r\n\0", 3)));
   if (!filter.empty()) line += " filter " + filter;
   return line + "\r\n";
 }

@@ -10,10 +10,13 @@ bool Core::beacon(bool rf, bool is) {
     return false;
   }
   // A digipeater-only station announces that it takes no messages. Loaded
-  // settings hold a two-character symbol; for one of another length set
-  // since, the default symbol is sent rather than reading past its end.
-  char table = config.symbol.size() == 2 ? config.symbol[0] : '/';
-  char code = config.symbol.size() == 2 ? config.symbol[1] : '[';
+  // settings hold a two-character symbol; for one set since that is no
+  // symbol (another length, a blank or control character) the default
+  // symbol is sent rather than reading past its end or breaking the line.
+  auto symbolByte = [](char c) { return c > 0x20 && c < 0x7F; };
+  bool usable = config.symbol.size() == 2 && symbolByte(config.symbol[0]) && symbolByte(config.symbol[1]);
+  char table = usable ? config.symbol[0] : '/';
+  char code = usable ? config.symbol[1] : '[';
   std::string info =
       aprs::formatPosition(config.lat, config.lon, table, code, config.comment, config.mode != 1);
 

@@ -10,7 +10,6 @@
 namespace {
 
 constexpr size_t kMaxPeer = 9;           // characters of a message addressee
-constexpr size_t kMaxText = 67;          // bytes of message text
 constexpr int32_t kMaxMsgId = 99999;     // message numbers run 1 to this, then 1 again
 constexpr double kFirstRetry = 30;       // s after the first send
 constexpr double kMsgHold = 300;         // s a received message counts as a repeat
@@ -20,6 +19,17 @@ constexpr int64_t kRfPeerWindow = 3600;  // s a peer heard on RF is messaged on 
 // acknowledgement carries the number back; anything else in it could turn
 // the reply into something other than an acknowledgement.
 bool ackableNumber(const std::string& number) { return number.size() <= 5 && lettersAndDigits(number); }
+
+// Bulletins and announcements: addressed to no one, so no one acknowledges them.
+bool isBulletin(const std::string& addressee) { return addressee.compare(0, 3, "BLN") == 0; }
+
+// An addressee is one word: a blank, a control character (a CR, LF or NUL
+// would break the frame's text or the APRS-IS line) or DEL has no place in it.
+bool plainAddressee(const std::string& peer) {
+  for (char c : peer)
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -66,13 +76,13 @@ bool Core::transmit(const std::string& info, bool preferIs) {
 bool Core::sendMessage(const std::string& peer, const std::string& text) {
   std::string p = toUpper(trim(peer));
   std::string t = trim(text);
-  if (config.mode == 1 || p.empty() || p.size() > kMaxPeer || t.empty()) return false;
+  if (config.mode == 1 || p.empty() || p.size() > kMaxPeer || !plainAddressee(p) || t.empty()) return false;
 
   Message entry;
   entry.time = wallSeconds();
   entry.peer = p;
-  entry.text = t.substr(0, utf8Prefix(t, kMaxText));
-  entry.msgId = std::to_string(nextMsgId);
+  entry.text = aprs::messageText(t);  // as it goes out, so every retry carries the same
+  entry.msgId = isBulletin(p) ? "" : std::to_string(nextMsgId);
   entry.outgoing = true;
 
   auto store = [&] {
@@ -100,7 +110,7 @@ bool Core::sendMessage(const std::string& peer, const std::string& text) {
     log(Error, tr("Pesan tidak terkirim: aktifkan TX + TNC, atau login APRS-IS dengan passcode"));
     return false;
   }
-  nextMsgId = nextMsgId % kMaxMsgId + 1;
+  if (!entry.msgId.empty()) nextMsgId = nextMsgId % kMaxMsgId + 1;
   entry.sends = 1;
   entry.nextRetry = nowSeconds() + kFirstRetry;
   store();
@@ -112,7 +122,7 @@ void Core::onMessage(const aprs::Decoded& decoded, Origin origin) {
   const std::string& sender = decoded.source;
   const std::string& addressee = decoded.addressee;
   bool toMe = addressee == own;
-  bool bulletin = !toMe && addressee.compare(0, 3, "BLN") == 0;
+  bool bulletin = !toMe && isBulletin(addressee);
   if (!toMe && !bulletin) return;
 
   if (decoded.ack || decoded.rej) {

@@ -84,6 +84,14 @@ TEST(AprsEncode, FormatMessageLayout) {
       {"N0CALL", std::string(66, 'x') + "\xC3\xA9" + "y", "", ":N0CALL   :" + std::string(66, 'x')},
       {"N0CALL", std::string(65, 'x') + "\xC3\xA9" + "y", "",
        ":N0CALL   :" + std::string(65, 'x') + "\xC3\xA9"},
+      // Texts that receivers would read as an acknowledgement, a rejection
+      // or a query get a blank in front, within the 67 bytes.
+      {"N0CALL", "ack12", "5", ":N0CALL   : ack12{5"},
+      {"N0CALL", "rejoice", "", ":N0CALL   : rejoice"},
+      {"N0CALL", "?APRSP", "6", ":N0CALL   : ?APRSP{6"},
+      {"N0CALL", "ack" + std::string(80, 'x'), "", ":N0CALL   : ack" + std::string(63, 'x')},
+      {"N0CALL", "Ack and back", "", ":N0CALL   :Ack and back"},
+      {"N0CALL", std::string("a\0b\tc", 5) + "\x7F" + "d", "", ":N0CALL   :a b c d"},
   };
   for (const Case& c : cases) EXPECT_EQ(aprs::formatMessage(c.addressee, c.text, c.msgNo), c.info) << c.text;
   EXPECT_EQ(aprs::formatAck("N0CALL", "12"), ":N0CALL   :ack12");
@@ -98,20 +106,20 @@ TEST(AprsEncode, FieldsNeverExceedOneFrame) {
 
 TEST(AprsEncode, MessagesRoundTripThroughTheDecoder) {
   struct Case {
-    std::string addressee, text, msgNo;
+    std::string addressee, text, msgNo, received;
   } cases[] = {
-      {"N0CALL-9", "hello there", "12"}, {"BLN1", "Snow expected", ""}, {"AB1", "reject this", "7"},
-      {"N0CALL", "ack12", "5"},  // a numbered text is never taken as an acknowledgement
-      {"N0CALL", "{braces}", "99999"},
+      {"N0CALL-9", "hello there", "12", "hello there"},
+      {"BLN1", "Snow expected", "", "Snow expected"},
+      {"AB1", "reject this", "7", " reject this"},
+      {"N0CALL", "ack12", "5", " ack12"},
+      {"N0CALL", "ack12", "", " ack12"},  // unnumbered, still no acknowledgement
+      {"N0CALL", "{braces}", "99999", " braces}"},
   };
   for (const Case& c : cases) {
     aprs::Decoded d = parseInfo(aprs::formatMessage(c.addressee, c.text, c.msgNo));
     EXPECT_EQ(d.type, aprs::Message);
     EXPECT_EQ(d.addressee, c.addressee);
-    std::string sent = c.text;
-    for (char& ch : sent)
-      if (ch == '{') ch = ' ';
-    EXPECT_EQ(d.text, sent);
+    EXPECT_EQ(d.text, c.received);
     EXPECT_EQ(d.msgNo, c.msgNo);
     EXPECT_FALSE(d.ack || d.rej) << c.text;
   }

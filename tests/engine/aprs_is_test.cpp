@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 struct LoginCase {
   const char* callsign;
   int ssid;
@@ -44,6 +46,13 @@ TEST(AprsIsLogin, LineFromTheSettings) {
     core.config.isFilter = c.filter;
     EXPECT_EQ(core.isLoginLine(), c.line) << c.callsign;
   }
+  // A NUL ends the filter as a line end does.
+  Core core;
+  core.config.callsign = "N0ABC";
+  core.config.ssid = 0;
+  core.config.passcode = 5;
+  core.config.isFilter = "r/1/2/3\0 p/N0"s;
+  EXPECT_EQ(core.isLoginLine(), "user N0ABC pass 5 vers AprsSkelvo 1.0 filter r/1/2/3\r\n");
 }
 
 struct AprsIsTest : ::testing::Test {

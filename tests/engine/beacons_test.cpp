@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 const char* const kNoCallsign = "Isi callsign dulu sebelum beacon";
 const char* const kNotSent = "Beacon tidak terkirim (cek TX aktif, TNC, atau login APRS-IS)";
 
@@ -41,6 +43,19 @@ TEST_F(BeaconTest, SentOnBothRoutes) {
   EXPECT_EQ(me.core.packetEvents[0].kind, 3);
   EXPECT_EQ(me.core.packetEvents[0].call, "N0ME-1");
   EXPECT_TRUE(me.core.packetEvents[0].digis.empty());
+}
+
+TEST_F(BeaconTest, TextSetWhileRunningNeverBreaksTheFrameOrTheLine) {
+  ASSERT_TRUE(me.up(true, true));
+  me.core.config.comment = "hello\r\nN0EVIL>APRS:x\0y"s;
+  me.core.config.symbol = "\r\n";  // two bytes, but no symbol: the default one
+  ASSERT_TRUE(me.core.beacon(true, true));
+  ASSERT_TRUE(me.waitRf(0));
+  ASSERT_TRUE(me.waitIs(1));
+  EXPECT_EQ(me.onAir(), std::vector<std::string>{
+                            "N0ME-1>APZSKV,WIDE1-1,WIDE2-1:=4903.50N/07201.75W[hello  N0EVIL>APRS:x y"});
+  EXPECT_EQ(me.isLines,
+            std::vector<std::string>{"N0ME-1>APZSKV,TCPIP*:=4903.50N/07201.75W[hello  N0EVIL>APRS:x y"});
 }
 
 TEST_F(BeaconTest, MessagingCapabilityFollowsTheMode) {

@@ -8,8 +8,11 @@
 #include "common/util.h"
 #include "engine/core.h"
 #include "tests/engine/linked_engine.h"
+#include "tests/support/direwolf_tools.h"
 
 namespace {
+
+using namespace std::string_literals;
 
 const char* const kNoRoute = "Pesan tidak terkirim: aktifkan TX + TNC, atau login APRS-IS dengan passcode";
 
@@ -99,6 +102,70 @@ TEST_F(MessagesTest, TextIsCutTo67BytesOnACharacterBoundary) {
   ASSERT_TRUE(me.waitRf(1));
   EXPECT_EQ(me.onAir()[0], "N0ME-1>APZSKV,WIDE1-1,WIDE2-1::N0PEER   :" + std::string(67, 'x') + "{1");
   EXPECT_EQ(me.onAir()[1], "N0ME-1>APZSKV,WIDE1-1,WIDE2-1::N0PEER   :" + std::string(66, 'y') + "{2");
+}
+
+TEST_F(MessagesTest, TextThatLooksLikeACommandIsReadAsAMessage) {
+  ASSERT_EQ(direwolf::missingDirewolfTools(), "") << "missing: scripts/setup installs direwolf";
+  ASSERT_TRUE(me.up(true, false));
+  // Receivers read a text starting so as an acknowledgement, a rejection or
+  // a query; one blank in front keeps it a message.
+  const std::string texts[] = {"ack12 later", "rej", "?APRSP please", "ackermann here", "I ack that"};
+  for (const std::string& text : texts) ASSERT_TRUE(me.core.sendMessage("N0PEER", text));
+  ASSERT_TRUE(me.waitRf(std::size(texts) - 1));
+  std::vector<direwolf::AprsReport> reports;
+  std::string error;
+  ASSERT_TRUE(direwolf::decodeAprs(me.onAir(), reports, error)) << error;
+  for (size_t i = 0; i < std::size(texts); ++i) {
+    SCOPED_TRACE(me.onAir()[i]);
+    std::string number = std::to_string(i + 1);
+    EXPECT_EQ(reports[i].description.rfind("APRS Message " + number + " for \"N0PEER\"", 0), 0u)
+        << reports[i].description;
+    ASSERT_EQ(reports[i].details.size(), 1u);
+    std::string sent = i < 4 ? " " + texts[i] : texts[i];
+    EXPECT_EQ(reports[i].details[0], sent + "{" + number);
+    // The store holds the text as it went out, so every retry says the same.
+    EXPECT_EQ(me.core.messages[i].text, sent);
+  }
+  // The blank counts within the 67 bytes.
+  ASSERT_TRUE(me.core.sendMessage("N0PEER", "ack" + std::string(80, 'x')));
+  EXPECT_EQ(me.core.messages.back().text, " ack" + std::string(63, 'x'));
+}
+
+TEST_F(MessagesTest, AddresseeAndTextSetWhileRunningStayInTheirFields) {
+  ASSERT_TRUE(me.up(true, false));
+  for (const std::string& peer : {std::string("AB\r\nCD"), "AB\0CD"s, std::string("AB\x7F"),
+                                  std::string("N0 PEER"), std::string("AB\tCD")})
+    EXPECT_FALSE(me.core.sendMessage(peer, "hi")) << printableText(peer);
+  EXPECT_TRUE(me.core.messages.empty());
+  EXPECT_EQ(me.core.rfTx, 0);
+
+  ASSERT_TRUE(me.core.sendMessage("N0PEER", "one\r\nN0EVIL>APRS:x\0two"s));
+  ASSERT_TRUE(me.waitRf(0));
+  EXPECT_EQ(me.onAir()[0], "N0ME-1>APZSKV,WIDE1-1,WIDE2-1::N0PEER   :one  N0EVIL>APRS:x two{1");
+  EXPECT_EQ(me.core.messages[0].text, "one  N0EVIL>APRS:x two");
+}
+
+TEST_F(MessagesTest, BulletinsGoOutOnceWithoutANumber) {
+  ASSERT_TRUE(me.up(true, false));
+  ASSERT_TRUE(me.core.sendMessage("bln1", "Net tonight"));
+  ASSERT_TRUE(me.core.sendMessage("BLNA", "Club meeting"));
+  ASSERT_TRUE(me.core.sendMessage("BLN4WX", "Group bulletin"));
+  runSeconds(400);
+  ASSERT_TRUE(me.waitRf(2));
+  EXPECT_EQ(me.onAir(),
+            (std::vector<std::string>{"N0ME-1>APZSKV,WIDE1-1,WIDE2-1::BLN1     :Net tonight",
+                                      "N0ME-1>APZSKV,WIDE1-1,WIDE2-1::BLNA     :Club meeting",
+                                      "N0ME-1>APZSKV,WIDE1-1,WIDE2-1::BLN4WX   :Group bulletin"}));
+  EXPECT_EQ(me.core.rfTx, 3);  // never retried
+  ASSERT_EQ(me.core.messages.size(), 3u);
+  EXPECT_EQ(me.core.messages[0].peer, "BLN1");
+  for (const Core::Message& m : me.core.messages) {
+    EXPECT_TRUE(m.outgoing);
+    EXPECT_EQ(m.msgId, "");
+    EXPECT_EQ(m.sends, 1);
+    EXPECT_FALSE(m.failed || m.acked);
+  }
+  EXPECT_EQ(me.core.nextMsgId, 1);  // no number taken
 }
 
 TEST_F(MessagesTest, NumbersRunTo99999ThenStartAgainAt1) {
