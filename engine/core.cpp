@@ -37,14 +37,6 @@ void Core::start() {
       log(Error, "CAT: " + rig.error);
   }
 
-  // A TNC link to our own KISS server would send every heard frame back to
-  // us as heard again, and every client frame around without end.
-  tncRefused = config.tnc == 1 && config.kissServer && config.kissPort == config.kissServerPort &&
-               isOwnHost(config.kissHost);
-  if (tncRefused)
-    log(Error, format(tr("TNC KISS menunjuk ke KISS server sendiri (port %d): link TNC tidak dibuka"),
-                      config.kissPort));
-
   if (config.tnc == 0) {
     if (!modemStoppedByUser) startSoundmodem(false);
     if (config.pttType == 4 && config.txEnable && !config.rigEnable)
@@ -57,6 +49,15 @@ void Core::start() {
     else
       log(Error, "KISS server: " + kissServer.error);
   }
+  // A TNC link to our own KISS server would send every heard frame back to
+  // us as heard again, and every client frame around without end. When our
+  // server could not listen, whatever holds the port is another program.
+  tncRefused = config.tnc == 1 && kissServer.socket != net::kInvalidSocket &&
+               config.kissPort == config.kissServerPort && isOwnHost(config.kissHost);
+  if (tncRefused)
+    log(Error, format(tr("TNC KISS menunjuk ke KISS server sendiri (port %d): link TNC tidak dibuka"),
+                      config.kissPort));
+
   if (config.agwServer) {
     if (agwServer.listen(config.agwServerPort, config.allowLan))
       log(Info, format(tr("AGW server di port %d"), config.agwServerPort));

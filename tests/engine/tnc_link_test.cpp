@@ -213,6 +213,23 @@ TEST(TncLink, LinkToTheOwnKissServerIsRefused) {
   core.tick();
   EXPECT_EQ(core.tncClient.state, 1);
   core.stop();
+
+  // Another program holds the port, so our server could not listen there:
+  // the link goes to that program.
+  LoopbackListener other;
+  core.config.kissServer = true;
+  core.config.kissPort = core.config.kissServerPort = other.port;
+  core.start();
+  EXPECT_EQ(core.kissServer.socket, net::kInvalidSocket);
+  EXPECT_EQ(loggedLines(
+                core, format(tr("TNC KISS menunjuk ke KISS server sendiri (port %d): link TNC tidak dibuka"),
+                             other.port)),
+            0);
+  core.tick();
+  ASSERT_TRUE(other.accept());
+  EXPECT_TRUE(waitReal([&] { return core.tncClient.state == 2; }, 10, [&] { core.tick(); }));
+  EXPECT_TRUE(core.rfLinkUp());
+  core.stop();
 }
 
 TEST(TncLink, StatusTexts) {
@@ -419,7 +436,12 @@ TEST(TncLinkDireWolf, ExternalKissTncHearsAndSends) {
   core.config.tnc = 1;
   core.config.kissHost = "127.0.0.1";
   core.config.kissPort = kissPort;
+  // Our own KISS server set to Dire Wolf's port as well: Dire Wolf holds
+  // it, so the server cannot listen and the link is no loop.
+  core.config.kissServer = true;
+  core.config.kissServerPort = kissPort;
   core.start();
+  EXPECT_EQ(core.kissServer.socket, net::kInvalidSocket);
   ASSERT_TRUE(waitReal([&] { return core.tncClient.state == 2; }, 10, [&] { core.tick(); }));
 
   ASSERT_TRUE(feedAudio(audioFd, audio, core));
