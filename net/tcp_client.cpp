@@ -63,9 +63,15 @@ TcpClient::~TcpClient() { close(); }
 
 int TcpClient::connectAny(const addrinfo* addresses, int timeoutMs, int& error) {
   int64_t deadline = monotonicMs() + timeoutMs;
+  int left = 0;
+  for (const addrinfo* a = addresses; a; a = a->ai_next) left++;
   error = ECONNREFUSED;
-  for (const addrinfo* a = addresses; a; a = a->ai_next) {
-    int s = connectOne(*a, deadline, error);
+  for (const addrinfo* a = addresses; a; a = a->ai_next, left--) {
+    // Each address gets an equal share of the time still left, so that one
+    // whose packets are dropped leaves time for the next; what an address
+    // that fails at once leaves over goes to the ones after it.
+    int64_t now = monotonicMs();
+    int s = connectOne(*a, now + (deadline - now) / left, error);
     if (s != kInvalidSocket) return s;
   }
   return kInvalidSocket;

@@ -57,8 +57,9 @@ struct TcpClient {
   // reports through pending.
   static void connectWorker(std::shared_ptr<Pending> pending, std::string host, int port, int timeoutMs);
   // Tries the addresses in their order until one accepts, all of them within
-  // timeoutMs; the connected non-blocking socket, or kInvalidSocket with the
-  // errno of the last failure in error.
+  // timeoutMs, each within an equal share of the time still left; the
+  // connected non-blocking socket, or kInvalidSocket with the errno of the
+  // last failure in error.
   static int connectAny(const addrinfo* addresses, int timeoutMs, int& error);
 
   std::string rx;                    // bytes received and not yet taken by the owner

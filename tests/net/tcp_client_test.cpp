@@ -13,6 +13,7 @@
 #include "tests/net/loopback.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/loopback_peer.h"
+#include "tests/support/private_network.h"
 
 namespace {
 
@@ -120,6 +121,50 @@ TEST(TcpClient, GivesUpOnAPeerThatNeverAnswers) {
   EXPECT_EQ(pending->connectError, ETIMEDOUT);
   for (int fd : queued)
     if (fd >= 0) close(fd);
+}
+
+TEST(TcpClient, AnAddressThatDropsPacketsLeavesTimeForTheNext) {
+  // Name resolution gave an IPv6 address first, whose packets go nowhere
+  // (a black-holed route), then a working IPv4 one. The drop is a listener
+  // on ::1 with a full queue, which answers no further connection request.
+  // In a private network the loopback addresses and ports are the test's own.
+  PrivateNetworkRun run = runInPrivateNetwork([] {
+    int silent = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 v6{};
+    v6.sin6_family = AF_INET6;
+    v6.sin6_addr = in6addr_loopback;
+    socklen_t length = sizeof v6;
+    if (bind(silent, reinterpret_cast<sockaddr*>(&v6), sizeof v6) != 0 || listen(silent, 0) != 0 ||
+        getsockname(silent, reinterpret_cast<sockaddr*>(&v6), &length) != 0)
+      return std::string("no IPv6 listener");
+    int queued = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (::connect(queued, reinterpret_cast<sockaddr*>(&v6), sizeof v6) != 0) return std::string("no queue");
+    Listener working;
+    sockaddr_in v4{};
+    v4.sin_family = AF_INET;
+    v4.sin_port = htons(static_cast<uint16_t>(working.port));
+    v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addrinfo list[2]{};
+    list[0].ai_family = AF_INET6;
+    list[0].ai_addr = reinterpret_cast<sockaddr*>(&v6);
+    list[0].ai_addrlen = sizeof v6;
+    list[1].ai_family = AF_INET;
+    list[1].ai_addr = reinterpret_cast<sockaddr*>(&v4);
+    list[1].ai_addrlen = sizeof v4;
+    for (addrinfo& a : list) a.ai_socktype = SOCK_STREAM;
+    list[0].ai_next = &list[1];
+
+    int error = 0;
+    int s = TcpClient::connectAny(list, 3000, error);
+    if (s < 0) return std::string("not connected: ") + strerror(error);
+    std::string local = localAddress(s);
+    ::close(s);
+    ::close(queued);
+    ::close(silent);
+    return local.rfind("127.0.0.1:", 0) == 0 ? std::string() : "connected from " + local;
+  });
+  if (!run.ran) GTEST_SKIP() << "this system gives no private network namespace";
+  EXPECT_EQ(run.failure, "");
 }
 
 TEST(TcpClient, AConnectLetGoOfFinishesUnseenAndClosesItsSocket) {
