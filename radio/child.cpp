@@ -6,8 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
+#include <functional>
 #include <system_error>
 
 #include "common/util.h"
@@ -18,7 +21,8 @@ namespace {
 // Bounds of stop(), on the system's monotonic clock rather than
 // nowSeconds(): tests freeze that clock, and the bound must hold all the same.
 constexpr int64_t kTermWaitMs = 1000;   // for the program to end after SIGTERM
-constexpr int64_t kTotalWaitMs = 3000;  // from SIGTERM until the process must have been reaped
+constexpr int64_t kKillWaitMs = 500;    // kept back of the bound for SIGKILL and the reaping
+constexpr int64_t kTotalWaitMs = 3000;  // from the start of the stop until the process must have been reaped
 // Reads the reader still makes after stop() asked it to finish: more than a
 // full pipe holds. A process outside the group that keeps writing cannot hold it.
 constexpr int kFinishReads = 256;
@@ -31,9 +35,9 @@ void closeFd(int& fd) {
 // Runs in the forked child: only async-signal-safe calls until the exec.
 // Reports the errno of a failure on statusFd and ends.
 [[noreturn]] void execChild(const char* program, char* const* argv, const char* workDir, int outFd,
-                            int statusFd, pid_t parent, long maxFd) {
+                            int statusFd, pid_t parent, long maxFd, int deathSignal) {
   setpgid(0, 0);
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  prctl(PR_SET_PDEATHSIG, deathSignal);
   if (getppid() != parent) _exit(127);  // the parent went before the line above
 
   // Ignored signals and the blocked mask survive an exec; the program gets
@@ -64,10 +68,86 @@ void closeFd(int& fd) {
   _exit(127);
 }
 
+// [SECTION] The forking thread
+//
+// The death signal (PR_SET_PDEATHSIG) comes when the thread that forked the
+// child ends, not when the process does. Programs are started from the
+// interface thread and from the engine's tick thread (the CAT push-to-talk
+// restart), and stopped from either; so every fork happens on one thread
+// that lives as long as the process, and the signal means the station's end.
+
+struct Forker {
+  pid_t owner = 0;     // the process whose thread this is (a forked copy has none)
+  std::mutex callers;  // one fork at a time
+  std::mutex mutex;    // guards the fields below
+  std::condition_variable changed;
+  const std::function<void()>* job = nullptr;  // runs in the new child; cleared when forked
+  pid_t pid = -1;                              // fork's result for the last job
+  int error = 0;                               // its errno
+};
+
+[[noreturn]] void forkLoop(Forker* forker) {
+  std::unique_lock<std::mutex> lock(forker->mutex);
+  for (;;) {
+    forker->changed.wait(lock, [&] { return forker->job != nullptr; });
+    pid_t pid = fork();
+    if (pid == 0) {
+      (*forker->job)();
+      _exit(127);
+    }
+    forker->error = errno;
+    forker->pid = pid;
+    forker->job = nullptr;
+    forker->changed.notify_all();
+  }
+}
+
+// The forking thread of this process, started on first use; null when no
+// thread could be made. Never destroyed: it waits until the process ends.
+Forker* processForker() {
+  static std::mutex guard;
+  static Forker* forker = nullptr;
+  std::lock_guard<std::mutex> lock(guard);
+  if (!forker || forker->owner != getpid()) {
+    auto* made = new Forker;
+    made->owner = getpid();
+    try {
+      std::thread(forkLoop, made).detach();
+      forker = made;
+    } catch (const std::system_error&) {
+      delete made;
+      return nullptr;
+    }
+  }
+  return forker;
+}
+
+// Forks, running inChild (async-signal-safe calls only) in the new process;
+// the pid or -1 with errno in error, as fork gives them.
+pid_t forkProcess(const std::function<void()>& inChild, int& error) {
+  Forker* forker = processForker();
+  if (!forker) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      inChild();
+      _exit(127);
+    }
+    error = errno;
+    return pid;
+  }
+  std::lock_guard<std::mutex> one(forker->callers);
+  std::unique_lock<std::mutex> lock(forker->mutex);
+  forker->job = &inChild;
+  forker->changed.notify_all();
+  forker->changed.wait(lock, [&] { return forker->job == nullptr; });
+  error = forker->error;
+  return forker->pid;
+}
+
 }  // namespace
 
 bool Child::start(const std::string& program, const std::vector<std::string>& args,
-                  const std::string& workDir) {
+                  const std::string& workDir, int deathSignal) {
   stop();
   int out[2], status[2], wake[2];
   if (pipe2(out, O_CLOEXEC) != 0) {
@@ -94,9 +174,13 @@ bool Child::start(const std::string& program, const std::vector<std::string>& ar
   long maxFd = sysconf(_SC_OPEN_MAX);
   pid_t parent = getpid();
 
-  pid_t pid = fork();
-  if (pid == 0) execChild(program.c_str(), argv.data(), workDir.c_str(), out[1], status[1], parent, maxFd);
-  int forkError = errno;
+  int forkError = 0;
+  pid_t pid = forkProcess(
+      [&] {
+        execChild(program.c_str(), argv.data(), workDir.c_str(), out[1], status[1], parent, maxFd,
+                  deathSignal);
+      },
+      forkError);
   close(out[1]);
   close(status[1]);
   if (pid < 0) {
@@ -178,18 +262,20 @@ void Child::readLoop(int pipe, int wake) {
   // An unterminated last fragment is dropped.
 }
 
-void Child::stop() {
+void Child::stop() { stop(net::monotonicMs()); }
+
+void Child::stop(int64_t beganMs) {
   if (process > 0) {
-    int64_t begin = net::monotonicMs();
+    int64_t deadline = beganMs + kTotalWaitMs;
     kill(-process, SIGTERM);
-    while (running() && net::monotonicMs() - begin < kTermWaitMs) sleepMs(10);
+    int64_t termEnd = std::min(net::monotonicMs() + kTermWaitMs, deadline - kKillWaitMs);
+    while (running() && net::monotonicMs() < termEnd) sleepMs(10);
     // Whatever is left of the group (the program or what it started) goes now.
     kill(-process, SIGKILL);
     for (;;) {
       int st = 0;
       pid_t done = waitpid(process, &st, WNOHANG);
-      if (done == process || (done < 0 && errno != EINTR) || net::monotonicMs() - begin >= kTotalWaitMs)
-        break;
+      if (done == process || (done < 0 && errno != EINTR) || net::monotonicMs() >= deadline) break;
       sleepMs(10);
     }
     process = -1;

@@ -2,11 +2,15 @@
 // terminal, standard input from /dev/null, standard output and error joined
 // into one pipe that a reader thread cuts into text lines. The child leads a
 // process group of its own, so that a stop reaches everything it started,
-// and it is killed when the thread that started it goes away.
+// and it gets its death signal when this process ends, whichever thread
+// started it (every child is forked on one thread that lives as long as
+// the process).
 #pragma once
 
 #include <sys/types.h>
 
+#include <csignal>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -26,13 +30,18 @@ struct Child {
 
   // Stops a child that still runs, then runs program (a path; no PATH search,
   // no shell) with the arguments in the working folder (empty: the current
-  // one). On failure lastError holds the errno of the fork, the exec or the
-  // change of folder, and the child stays idle.
-  bool start(const std::string& program, const std::vector<std::string>& args, const std::string& workDir);
+  // one). deathSignal reaches the program when this process ends without
+  // stopping it. On failure lastError holds the errno of the fork, the exec
+  // or the change of folder, and the child stays idle.
+  bool start(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+             int deathSignal = SIGKILL);
   // SIGTERM to the group, SIGKILL to the group after a short wait, the
   // process reaped, all within 3 s; then the reader takes what is left in the
   // pipe and is joined. Queued lines stay. Safe to call when nothing runs.
   void stop();
+  // The same within 3 s counted from beganMs (net::monotonicMs), for an owner
+  // that asked the program to end in its own way first.
+  void stop(int64_t beganMs);
   // True while a started process has not ended. An ended process stays
   // recorded (pid kept) until the next stop or start.
   bool running() const;

@@ -5,14 +5,16 @@
 #include "common/config.h"
 #include "common/translate.h"
 #include "common/util.h"
+#include "net/sockets.h"
 #include "radio/audio_devices.h"
 #include "radio/find_program.h"
 
 namespace {
 
-// Waits of stop() in 10 ms steps, not read from nowSeconds(): tests freeze
-// that clock, and the bound must hold all the same.
-constexpr int kQuitSteps = 150;  // 1.5 s for Dire Wolf's own shutdown after SIGINT
+// Dire Wolf's own shutdown after SIGINT may take this long, on the system's
+// monotonic clock rather than nowSeconds(): tests freeze that clock, and the
+// bound must hold all the same.
+constexpr int64_t kQuitWaitMs = 1500;
 
 // MYCALL: the callsign (with "-" and the SSID when it is not 0) when it is set
 // and has the form of one, 3 to 6 letters and digits with SSID 0 to 15;
@@ -125,7 +127,9 @@ bool Modem::start(const Config& config, const std::string& engineDir, int rigPor
     return false;
   }
   // The configuration file is named relative to the working folder.
-  if (!child.start(program, {"-t", "0", "-p", "-c", "direwolf.conf"}, engineDir)) {
+  // Should this process end without stopping it, Dire Wolf still gets the
+  // SIGINT that makes it release the transmitter.
+  if (!child.start(program, {"-t", "0", "-p", "-c", "direwolf.conf"}, engineDir, SIGINT)) {
     error =
         format(tr("gagal menjalankan soundmodem (kode %lu)"), static_cast<unsigned long>(child.lastError));
     return false;
@@ -134,11 +138,13 @@ bool Modem::start(const Config& config, const std::string& engineDir, int rigPor
 }
 
 void Modem::stop() {
+  // The SIGINT wait counts within the child's own 3 s bound.
+  int64_t began = net::monotonicMs();
   if (child.running()) {
     kill(child.process, SIGINT);
-    for (int step = 0; step < kQuitSteps && child.running(); ++step) sleepMs(10);
+    while (child.running() && net::monotonicMs() - began < kQuitWaitMs) sleepMs(10);
   }
-  child.stop();
+  child.stop(began);
   for (auto& line : child.drainLines()) earlierLines.push_back(std::move(line));
   if (earlierLines.size() > Child::maxLines)
     earlierLines.erase(earlierLines.begin(), earlierLines.end() - Child::maxLines);

@@ -37,7 +37,8 @@ struct Modem {
   bool start(const Config& config, const std::string& engineDir, int rigPort);
   // Asks Dire Wolf to end (SIGINT: Dire Wolf 1.6 releases the transmitter
   // only on that signal, and ends about 1 s later), waits at most 1.5 s, then
-  // Child::stop (SIGTERM, SIGKILL). Safe to call when nothing runs.
+  // Child::stop (SIGTERM, SIGKILL), all within Child's 3 s bound. Safe to
+  // call when nothing runs.
   void stop();
   // Every output line of Dire Wolf not yet taken, oldest first: those of an
   // earlier run first, then the current one's. Sets kissDevice when the

@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <thread>
 
 #include "common/util.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -241,6 +243,49 @@ TEST(Child, StopEndsGrandchildrenThatIgnoreSigterm) {
   EXPECT_LT(secondsSince(begin), kStopSeconds);
   for (int i = 0; i < 200 && alive(grandchild); ++i) sleepMs(10);  // reaped by init
   EXPECT_FALSE(alive(grandchild));
+}
+
+TEST(Child, OutlivesTheThreadThatStartedIt) {
+  // The engine's tick thread may start a program that the interface thread
+  // stops later; the starting thread's end must not take the program along.
+  Child child;
+  bool started = false;
+  pid_t threadId = 0;
+  std::thread starter([&] {
+    threadId = gettid();
+    started = startScript(child, "echo up; exec sleep 100");
+  });
+  starter.join();
+  ASSERT_TRUE(started);
+  // The thread is gone once its task has left /proc; a death signal would
+  // have been sent by then.
+  std::string task = "/proc/self/task/" + std::to_string(threadId);
+  ASSERT_TRUE(waitReal([&] { return access(task.c_str(), F_OK) != 0; }));
+  EXPECT_FALSE(waitReal([&] { return !child.running(); }, 1)) << "the program ended with its thread";
+  ASSERT_TRUE(waitLines(child, 1));
+  child.stop();
+  EXPECT_EQ(child.drainLines(), std::vector<std::string>{"up"});
+}
+
+TEST(Child, ProgramGetsItsDeathSignalWhenTheProcessEnds) {
+  // A forked copy of the test starts the program and ends without stopping
+  // it, as a crashed station would.
+  TempDir dir;
+  std::string script = "trap 'echo $0 > " + dir.file("signal") + "; exit 0' INT; echo up > " +
+                       dir.file("up") + "; while :; do sleep 0.05; done";
+  pid_t parent = fork();
+  if (parent == 0) {
+    Child child;
+    bool up = child.start("/bin/sh", {"-c", script, "INT"}, "", SIGINT) &&
+              waitReal([&] { return access(dir.file("up").c_str(), F_OK) == 0; });
+    _exit(up ? 0 : 1);
+  }
+  ASSERT_GT(parent, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(parent, &status, 0), parent);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::string text;
+  EXPECT_TRUE(waitReal([&] { return readFile(dir.file("signal"), text) && text == "INT\n"; })) << text;
 }
 
 TEST(Child, StopDoesNotHangOnAProcessOutsideTheGroup) {

@@ -4,12 +4,14 @@
 // pseudo-terminal Dire Wolf reports, read and written through SerialPort.
 #include <gtest/gtest.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "aprs/ax25.h"
 #include "aprs/kiss.h"
@@ -225,6 +227,24 @@ TEST_F(RealDirewolf, StopLetsDireWolfShutDownItselfAndLeavesNothingRunning) {
   EXPECT_EQ(errno, ESRCH);
   std::string data;
   EXPECT_FALSE(serial.read(data)) << "the pseudo-terminal went with Dire Wolf";
+}
+
+TEST_F(RealDirewolf, StartedFromAThreadThatEndedStillShutsDownItself) {
+  // The CAT push-to-talk restart starts Dire Wolf from the engine's tick
+  // thread; the interface thread stops it later, also at the program's end.
+  pid_t threadId = 0;
+  std::thread tick([&] {
+    threadId = gettid();
+    startAndFindTheLink(false);
+  });
+  tick.join();
+  ASSERT_FALSE(HasFatalFailure());
+  std::string task = "/proc/self/task/" + std::to_string(threadId);
+  ASSERT_TRUE(waitReal([&] { return access(task.c_str(), F_OK) != 0; }));
+  EXPECT_FALSE(waitReal([&] { return !modem.child.running(); }, 1)) << "Dire Wolf ended with the thread";
+  modem.stop();
+  drain();
+  EXPECT_TRUE(printed("QRT")) << joined();
 }
 
 TEST_F(RealDirewolf, KilledFromOutsideIsSeenStopped) {

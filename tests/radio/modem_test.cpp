@@ -3,8 +3,13 @@
 #include "radio/modem.h"
 
 #include <gtest/gtest.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 
@@ -301,6 +306,42 @@ TEST_F(FakeDirewolf, PseudoTerminalComesOnlyFromTheCurrentRun) {
                                                           "Virtual KISS TNC is available on /dev/pts/93"}));
   EXPECT_EQ(modem.kissDevice, "/dev/pts/93");
   EXPECT_TRUE(modem.child.running());
+}
+
+TEST_F(FakeDirewolf, StopKeepsToThreeSecondsInAll) {
+  // A soundmodem that ignores SIGINT and SIGTERM and, once killed, cannot
+  // be reaped: a tracer holds on to it (as a hung process would hold up the
+  // end). The SIGINT wait and the child's stop share one 3 s bound.
+  fakeDirewolf("#!/bin/sh\ntrap '' INT TERM\necho up\nwhile :; do /bin/sleep 1; done\n");
+  ASSERT_TRUE(modem.start(baseConfig(), dir.file("engine"), 0)) << modem.error;
+  ASSERT_TRUE(waitReal([&] { return lineQueued(modem.child); }));
+  pid_t target = modem.child.process;
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t tracer = fork();
+  if (tracer == 0) {
+    char ok = ptrace(PTRACE_SEIZE, target, nullptr, nullptr) == 0 ? 1 : 0;
+    ssize_t ignored = write(ready[1], &ok, 1);
+    (void)ignored;
+    pause();
+    _exit(0);
+  }
+  ASSERT_GT(tracer, 0);
+  char ok = 0;
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  close(ready[0]);
+  close(ready[1]);
+  ASSERT_EQ(ok, 1) << "this system does not let the test trace its own child";
+
+  auto began = std::chrono::steady_clock::now();
+  modem.stop();
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  EXPECT_LT(took, 3.5);
+  EXPECT_FALSE(modem.child.reader.joinable());
+
+  kill(tracer, SIGKILL);
+  waitpid(tracer, nullptr, 0);
+  waitpid(target, nullptr, 0);  // released by the tracer's end
 }
 
 }  // namespace
