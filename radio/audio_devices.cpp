@@ -34,12 +34,13 @@ std::string hintText(void* hint, const char* id) {
   return text;
 }
 
-// The id of the card "default" plays on, "" when it plays on no card (a
-// sound server); false when it cannot be opened or its card not named.
-bool defaultOutputCard(std::string& id) {
+// The id of the card "default" plays on or captures from, "" when that is
+// no card (a sound server); false when it cannot be opened or its card not
+// named.
+bool defaultCard(snd_pcm_stream_t stream, std::string& id) {
   id.clear();
   snd_pcm_t* pcm = nullptr;
-  if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return false;
+  if (snd_pcm_open(&pcm, "default", stream, SND_PCM_NONBLOCK) < 0) return false;
   snd_pcm_info_t* info;
   snd_pcm_info_alloca(&info);
   int err = snd_pcm_info(pcm, info);
@@ -57,6 +58,18 @@ bool defaultOutputCard(std::string& id) {
   return err >= 0;
 }
 
+// The index of the device "default" uses for stream: the first listed name
+// on its card, or the first sound server when it is no card; -1 unknown.
+int findPreferred(const std::vector<AudioDevice>& devices, snd_pcm_stream_t stream) {
+  std::string card;
+  if (!defaultCard(stream, card)) return -1;
+  for (size_t i = 0; i < devices.size(); i++) {
+    const std::string& name = devices[i].name;
+    if (card.empty() ? isSoundServer(name) : cardId(name) == card) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 // [SECTION] Cache
 
 struct Cache {
@@ -65,7 +78,7 @@ struct Cache {
   AudioDeviceScan scan;
   double scannedAt = 0;         // nowSeconds of the scan
   bool valid = false;           // scan holds the lists
-  bool preferredKnown = false;  // scan.preferredOutput has been asked for these lists
+  bool preferredKnown = false;  // the preferred devices have been asked for these lists
 };
 
 Cache& cache() {
@@ -87,6 +100,7 @@ AudioDeviceScan cachedScan(bool withPreferred) {
   }
   if (withPreferred && !c.preferredKnown) {
     c.scan.preferredOutput = findPreferredOutput(c.scan.outputs);
+    c.scan.preferredInput = findPreferredInput(c.scan.inputs);
     c.preferredKnown = true;
   }
   return c.scan;
@@ -116,17 +130,27 @@ std::string interfaceKey(const std::string& name) {
 
 bool contains(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
 
+// Dire Wolf is given both sides by name once one is set; a side left at -1
+// is then "default", wherever that plays or captures.
+bool oneSideSet(const Config& config) { return config.audioIn >= 0 || config.audioOut >= 0; }
+
 // The radio's output id from the settings and the current scan.
 int radioOutput(const Config& config, const AudioDeviceScan& scan) {
   if (config.tnc != 0) return -1;
-  if (config.audioIn >= 0 || config.audioOut >= 0) return config.audioOut < 0 ? 0 : config.audioOut;
+  if (oneSideSet(config)) return config.audioOut >= 0 ? config.audioOut : scan.preferredOutput;
   return config.txEnable ? scan.preferredOutput : -1;
 }
 
 std::string radioInput(const Config& config, const AudioDeviceScan& scan) {
-  if (config.tnc != 0 || (config.audioIn < 0 && config.audioOut < 0)) return "";
-  int id = config.audioIn < 0 ? 0 : config.audioIn;
-  return static_cast<size_t>(id) < scan.inputs.size() ? scan.inputs[id].name : "";
+  if (config.tnc != 0 || !oneSideSet(config)) return "";
+  int id = config.audioIn >= 0 ? config.audioIn : scan.preferredInput;
+  return id >= 0 && static_cast<size_t>(id) < scan.inputs.size() ? scan.inputs[id].name : "";
+}
+
+// Whether "default" has to be asked where it plays or captures.
+bool needsPreferred(const Config& config) {
+  if (config.tnc != 0) return false;
+  return oneSideSet(config) ? config.audioIn < 0 || config.audioOut < 0 : config.txEnable;
 }
 
 }  // namespace
@@ -158,13 +182,11 @@ AudioDeviceScan scanAudioDevices() {
 }
 
 int findPreferredOutput(const std::vector<AudioDevice>& outputs) {
-  std::string card;
-  if (!defaultOutputCard(card)) return -1;
-  for (size_t i = 0; i < outputs.size(); i++) {
-    const std::string& name = outputs[i].name;
-    if (card.empty() ? isSoundServer(name) : cardId(name) == card) return static_cast<int>(i);
-  }
-  return -1;
+  return findPreferred(outputs, SND_PCM_STREAM_PLAYBACK);
+}
+
+int findPreferredInput(const std::vector<AudioDevice>& inputs) {
+  return findPreferred(inputs, SND_PCM_STREAM_CAPTURE);
 }
 
 void setAudioDeviceScanner(AudioDeviceScan (*scan)()) {
@@ -181,30 +203,31 @@ std::vector<std::string> waveOutNames() { return namesOf(audioDevices().outputs)
 std::string inputDeviceName(int id) { return nameAt(audioDevices().inputs, id); }
 std::string outputDeviceName(int id) { return nameAt(audioDevices().outputs, id); }
 
-int pickSpeaker(const std::vector<std::string>& names, const std::string& configured, int radio,
+int pickSpeaker(const std::vector<AudioDevice>& devices, const std::string& configured, int radio,
                 const std::string& radioInput) {
   std::vector<std::string> radioKeys;
-  if (radio >= 0 && static_cast<size_t>(radio) < names.size())
-    radioKeys.push_back(interfaceKey(names[radio]));
+  if (radio >= 0 && static_cast<size_t>(radio) < devices.size())
+    radioKeys.push_back(interfaceKey(devices[radio].name));
   if (!radioInput.empty()) radioKeys.push_back(interfaceKey(radioInput));
   auto isRadio = [&](int id) {
     if (id == radio) return true;
-    std::string key = interfaceKey(names[id]);
+    std::string key = interfaceKey(devices[id].name);
     for (const std::string& radioKey : radioKeys)
       if (key == radioKey) return true;
     return false;
   };
-  int count = static_cast<int>(names.size());
+  int count = static_cast<int>(devices.size());
   if (!configured.empty()) {
     for (int id = 0; id < count; id++)
-      if (names[id] == configured) return isRadio(id) ? -1 : id;
+      if (devices[id].name == configured) return isRadio(id) ? -1 : id;
   }
   int first = -1;
   for (int id = 0; id < count; id++) {
-    std::string upper = toUpper(names[id]);
-    if (isRadio(id) || contains(upper, "CODEC")) continue;
-    if (isSoundServer(names[id]) || contains(upper, "SPEAKER") || contains(upper, "REALTEK") ||
-        contains(upper, "HEADPHONE"))
+    // USB radio interfaces often say "USB Audio CODEC" only in the description.
+    std::string words = toUpper(devices[id].name + " " + devices[id].description);
+    if (isRadio(id) || contains(words, "CODEC")) continue;
+    if (isSoundServer(devices[id].name) || contains(words, "SPEAKER") || contains(words, "REALTEK") ||
+        contains(words, "HEADPHONE"))
       return id;
     if (first < 0) first = id;
   }
@@ -212,10 +235,9 @@ int pickSpeaker(const std::vector<std::string>& names, const std::string& config
 }
 
 int speakerDevice(const Config& config, std::vector<std::string>& names) {
-  bool needsPreferred = config.tnc == 0 && config.audioIn < 0 && config.audioOut < 0 && config.txEnable;
-  AudioDeviceScan scan = cachedScan(needsPreferred);
+  AudioDeviceScan scan = cachedScan(needsPreferred(config));
   names = namesOf(scan.outputs);
-  return pickSpeaker(names, config.soundDevice, radioOutput(config, scan), radioInput(config, scan));
+  return pickSpeaker(scan.outputs, config.soundDevice, radioOutput(config, scan), radioInput(config, scan));
 }
 
 std::string speakerName(const Config& config) {

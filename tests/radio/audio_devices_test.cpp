@@ -24,6 +24,13 @@ const std::string kDongleIn = "plug:'dsnoop:CARD=Device,DEV=0'";
 const std::string kHeadphones = "plug:'dmix:CARD=Headphones,DEV=0'";
 const std::string kGraphics = "plug:'dmix:CARD=NVidia,DEV=3'";
 
+// Devices without descriptions.
+std::vector<AudioDevice> named(const std::vector<std::string>& names) {
+  std::vector<AudioDevice> out;
+  for (const std::string& name : names) out.push_back({name, ""});
+  return out;
+}
+
 TEST(PickSpeaker, LinuxNames) {
   struct Case {
     const char* what;
@@ -52,7 +59,31 @@ TEST(PickSpeaker, LinuxNames) {
       {"configured but gone: the automatic choice", {kCodec, kBuiltIn}, "USB Speakers", 0, "", 1},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(pickSpeaker(c.names, c.configured, c.radio, c.radioInput), c.expected) << c.what;
+    EXPECT_EQ(pickSpeaker(named(c.names), c.configured, c.radio, c.radioInput), c.expected) << c.what;
+}
+
+TEST(PickSpeaker, DescriptionsCountToo) {
+  // USB radio interfaces call themselves "USB Audio CODEC" in the
+  // description only; the PCM name carries the card's short id.
+  const std::string kUsb = "plug:'dmix:CARD=Device,DEV=0'", kUsb2 = "plug:'dmix:CARD=Device_1,DEV=0'";
+  struct Case {
+    const char* what;
+    std::vector<AudioDevice> devices;
+    int expected;
+  };
+  const Case cases[] = {
+      {"a codec by its description is skipped",
+       {{kUsb, "USB Audio CODEC, USB Audio"}, {kGraphics, "HDA NVidia, HDMI 0"}},
+       1},
+      {"a speaker by its description wins",
+       {{kGraphics, "HDA NVidia, HDMI 0"}, {kUsb, "Jabra SPEAK 510 USB, USB Audio"}, {kUsb2, "USB Speakers"}},
+       2},
+      {"Realtek by its description wins",
+       {{kGraphics, "HDA NVidia, HDMI 0"}, {kBuiltIn, "HDA Intel PCH, ALC892 Realtek Analog"}},
+       1},
+      {"the description in any case", {{kUsb, "usb audio codec"}, {kUsb2, "C-Media headphone"}}, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pickSpeaker(c.devices, "", -1), c.expected) << c.what;
 }
 
 // The injected lists of the next scans.
@@ -77,10 +108,11 @@ struct InjectedDevices : ::testing::Test {
   }
   void TearDown() override { setAudioDeviceScanner(nullptr); }
   void use(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
-           int preferred = -1) {
+           int preferred = -1, int preferredInput = -1) {
     injected.inputs = devices(inputs);
     injected.outputs = devices(outputs);
     injected.preferredOutput = preferred;
+    injected.preferredInput = preferredInput;
     setAudioDeviceScanner(injectedScan);  // drops the cached lists
   }
 };
@@ -132,6 +164,48 @@ TEST_F(InjectedDevices, SpeakerFollowsTheRadioSettings) {
     EXPECT_EQ(speakerDevice(config, names), c.expected) << c.what;
     EXPECT_EQ(names, c.outputs) << c.what;
     EXPECT_EQ(speakerName(config), c.expected < 0 ? "" : c.outputs[c.expected]) << c.what;
+  }
+}
+
+TEST_F(InjectedDevices, DefaultSideIsTheCardDefaultUses) {
+  // One side set, the other "default": the radio uses the card that
+  // "default" plays on or captures from, which need not be the first listed.
+  const std::string kHeadset = "plug:'dmix:CARD=Headset,DEV=0'";
+  const std::string kHeadsetIn = "plug:'dsnoop:CARD=Headset,DEV=0'";
+  struct Case {
+    const char* what;
+    int audioIn, audioOut;
+    int preferredOut, preferredIn;
+    std::vector<std::string> inputs, outputs;
+    int expected;
+  };
+  const Case cases[] = {
+      {"output default plays on the headset card",
+       0,
+       -1,
+       1,
+       -1,
+       {kDongleIn},
+       {kBuiltIn, kHeadset, kDongle},
+       0},
+      {"input default captures from the headset card",
+       -1,
+       0,
+       -1,
+       1,
+       {kDongleIn, kHeadsetIn},
+       {kBuiltIn, kHeadset, kGraphics},
+       2},
+      {"default unknown: the set side still counts", 0, -1, -1, -1, {kDongleIn}, {kDongle, kBuiltIn}, 1},
+  };
+  for (const Case& c : cases) {
+    use(c.inputs, c.outputs, c.preferredOut, c.preferredIn);
+    Config config;
+    config.tnc = 0;
+    config.audioIn = c.audioIn;
+    config.audioOut = c.audioOut;
+    std::vector<std::string> names;
+    EXPECT_EQ(speakerDevice(config, names), c.expected) << c.what;
   }
 }
 
@@ -215,6 +289,22 @@ TEST(AudioDeviceScan, UnknownDefaultLeavesNoPreferredDevice) {
   ASSERT_TRUE(alsa.install());
   EXPECT_EQ(findPreferredOutput(scanAudioDevices().outputs), -1);
   EXPECT_EQ(findPreferredOutput({{"pulse", ""}, {"pipewire", ""}}), -1);
+  EXPECT_EQ(findPreferredInput({{"pulse", ""}, {"pipewire", ""}}), -1);
+}
+
+TEST(AudioDeviceScan, EachDirectionOfDefaultIsAskedOnItsOwn) {
+  // "default" plays on a sound server but captures from a card that does
+  // not exist here, and the other way round: only that side is known.
+  AlsaFixture alsa;
+  alsa.config = "pcm.!default { type asym playback.pcm \"null\" capture.pcm { type hw card 63 } }\n";
+  ASSERT_TRUE(alsa.install());
+  std::vector<AudioDevice> listed = {{"plug:'dmix:CARD=PCH,DEV=0'", ""}, {"pulse", ""}};
+  EXPECT_EQ(findPreferredOutput(listed), 1);
+  EXPECT_EQ(findPreferredInput(listed), -1);
+  alsa.config = "pcm.!default { type asym playback.pcm { type hw card 63 } capture.pcm \"null\" }\n";
+  ASSERT_TRUE(alsa.install());
+  EXPECT_EQ(findPreferredOutput(listed), -1);
+  EXPECT_EQ(findPreferredInput(listed), 1);
 }
 
 }  // namespace
