@@ -18,9 +18,9 @@
 //   igate.cpp         gateToIs, gateToRf, sendIs
 //   messages.cpp      ownPacket, sendRf, transmit, messages and acks
 //   beacons.cpp       beacon
-//   aprs_is.cpp       pollIs, onIsLine: the APRS-IS client
+//   aprs_is.cpp       pollIs, takeIsLines, onIsLine: the APRS-IS client
 //   tnc_link.cpp      pollTnc, sendFrame: KISS over TCP, serial, soundmodem
-//   kiss_server.cpp   pollServers, forwardToServers
+//   kiss_server.cpp   pollServers, serveKissClient, forwardToServers
 //   agw_server.cpp    agwFrame, serveAgwClient, forwardToAgwClients
 //   event_log.cpp     log, appendCatTrace, pollRig
 #pragma once
@@ -320,6 +320,8 @@ struct Core {
 
   // Serves the KISS clients, then the AGW clients.
   void pollServers();
+  // Sends the data frames a KISS client sent on RF.
+  void serveKissClient(net::TcpServer::Client& client);
   // Copies a frame heard on the TNC link to the KISS and AGW clients.
   void forwardToServers(const std::string& ax25Frame, const Packet& decoded);
 

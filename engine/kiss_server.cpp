@@ -26,20 +26,22 @@ void dropLeftClients(std::map<int, State>& states, const net::TcpServer& server)
 void Core::pollServers() {
   kissServer.poll();
   dropLeftClients(kissClients, kissServer);
-  for (auto& client : kissServer.clients) {
-    if (client->rx.empty()) continue;
-    std::string data;
-    data.swap(client->rx);
-    for (const std::string& frame : kissClients[client->id].feed(data)) {
-      bool dataFrame = (static_cast<unsigned char>(frame[0]) & 0x0F) == 0;
-      if (dataFrame && frame.size() >= kMinClientFrame && sendFrame(frame.substr(1)))
-        log(TxRf, "KISS>RF (raw)");
-    }
-  }
+  for (auto& client : kissServer.clients) serveKissClient(*client);
 
   agwServer.poll();
   dropLeftClients(agwClients, agwServer);
   for (auto& client : agwServer.clients) serveAgwClient(*client);
+}
+
+void Core::serveKissClient(net::TcpServer::Client& client) {
+  if (client.rx.empty()) return;
+  std::string data;
+  data.swap(client.rx);
+  for (const std::string& frame : kissClients[client.id].feed(data)) {
+    bool dataFrame = (static_cast<unsigned char>(frame[0]) & 0x0F) == 0;
+    if (dataFrame && frame.size() >= kMinClientFrame && sendFrame(frame.substr(1)))
+      log(TxRf, "KISS>RF (raw)");
+  }
 }
 
 void Core::forwardToServers(const std::string& ax25Frame, const Packet& decoded) {

@@ -138,8 +138,10 @@ void Core::onMessage(const aprs::Decoded& decoded, Origin origin) {
   if (config.mode == 1) return;
 
   // Every copy is acknowledged, repeats included: the sender retries until
-  // one acknowledgement reaches it.
-  if (toMe && origin != Demo && ackableNumber(decoded.msgNo))
+  // one acknowledgement reaches it. A sender that is no plain word (a CR or
+  // NUL from an APRS-IS line or a relayed packet) cannot be answered: the
+  // acknowledgement's addressee would break the line.
+  if (toMe && origin != Demo && ackableNumber(decoded.msgNo) && plainAddressee(sender))
     transmit(aprs::formatAck(sender, decoded.msgNo), origin == Is);
 
   if (seenRecently(msgSeen, sender + "|" + addressee + "|" + decoded.msgNo + "|" + decoded.text, kMsgHold))

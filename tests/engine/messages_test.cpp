@@ -378,6 +378,15 @@ TEST_F(MessagesTest, OnlyPlainNumbersAreAcknowledged) {
   EXPECT_EQ(me.onAir()[2], "N0ME-1>APZSKV,WIDE1-1,WIDE2-1::N0ABC    :ack12");
 }
 
+TEST_F(MessagesTest, SenderThatIsNoPlainWordIsStoredButNotAnswered) {
+  ASSERT_TRUE(me.up(true, false));
+  // Relayed inside a "}" packet, a source may hold what no heard address can.
+  hear("N0MNO>APRS:}N0X\rYZ>APRS,TCPIP,N0MNO*::N0ME-1   :hello{9");
+  hear("N0MNO>APRS:}N0X YZ>APRS,TCPIP,N0MNO*::N0ME-1   :hello{10");
+  EXPECT_EQ(me.core.messages.size(), 2u);
+  EXPECT_EQ(me.core.rfTx, 0);
+}
+
 TEST_F(MessagesTest, BulletinsDemoAndOtherAddressees) {
   ASSERT_TRUE(me.up(true, false));
   hear("N0ABC>APRS::BLN1     :hello{3");
