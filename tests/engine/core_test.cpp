@@ -1,12 +1,18 @@
 // Core's lifecycle: start and stop, the tick's beacon timer and message
 // retries, the soundmodem switch and the CAT push-to-talk restart.
+#include "engine/core.h"
+
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "common/translate.h"
 #include "common/util.h"
-#include "engine/core.h"
+#include "tests/support/alsa_fixture.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/loopback_peer.h"
 #include "tests/support/own_port_rigctld.h"
@@ -269,6 +275,55 @@ TEST_F(CoreTest, CatPushToTalkRestartIsTriedOnce) {
   EXPECT_TRUE(core.modemWithCat);
   EXPECT_EQ(logged(core, tr("Soundmodem berjalan dengan PTT CAT")), 1);
   core.stop();
+}
+
+// The CAT push-to-talk restart runs on the tick thread, which the program
+// ends before it stops the engine: Dire Wolf started there must still be
+// running then, and shut down itself (releasing the transmitter).
+TEST_F(CoreTest, SoundmodemRestartedOnTheTickThreadShutsDownItselfAtTheStop) {
+  ASSERT_TRUE(haveProgram("rigctld")) << "rigctld missing: scripts/setup installs libhamlib-utils";
+  ASSERT_TRUE(haveProgram("direwolf")) << "direwolf missing: scripts/setup installs it";
+  // ALSA's default device for Dire Wolf: capture waits on a FIFO the test
+  // holds open, playback goes to a file.
+  std::string fifo = dir.file("capture");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int audioFd = open(fifo.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+  ASSERT_GE(audioFd, 0);
+  AlsaFixture alsa;
+  alsa.config += "pcm.!default {\n  type file\n  slave.pcm \"null\"\n  file \"" + dir.file("played.raw") +
+                 "\"\n  infile \"" + fifo + "\"\n  format \"raw\"\n}\n";
+  ASSERT_TRUE(alsa.install());
+  core.config.callsign = "N0ME";
+  core.config.tnc = 0;
+  core.config.txEnable = true;
+  core.config.pttType = 4;
+  core.config.rigEnable = true;
+  core.config.rigModel = 1;  // Hamlib's dummy radio
+  OwnPortRigctld rigctld;
+  ASSERT_NE(rigctld.port, 0) << "no own port or script for rigctld";
+  core.start();
+  core.rig.port = rigctld.port;  // before the first tick connects
+
+  pid_t tickThread = 0;
+  std::thread ticking([&] {
+    tickThread = gettid();
+    waitReal([&] { return core.modemWithCat; }, 15,
+             [&] {
+               clock.advance(0.1);
+               core.tick();
+             });
+  });
+  ticking.join();
+  ASSERT_TRUE(core.modemWithCat) << core.rig.error << core.modem.error;
+  std::string task = "/proc/self/task/" + std::to_string(tickThread);
+  ASSERT_TRUE(waitReal([&] { return access(task.c_str(), F_OK) != 0; }));
+  EXPECT_FALSE(waitReal([&] { return !core.modem.child.running(); }, 1)) << "Dire Wolf ended with the thread";
+
+  core.stop();
+  bool quit = false;
+  for (const std::string& line : core.modem.drainLines()) quit = quit || line == "QRT";
+  EXPECT_TRUE(quit);
+  close(audioFd);
 }
 
 }  // namespace
