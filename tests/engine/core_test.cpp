@@ -49,6 +49,16 @@ struct CoreTest : ::testing::Test {
   }
   ~CoreTest() override { core.stop(); }
 
+  // The soundmodem keying the radio through rigctld on Hamlib's dummy radio.
+  void catPushToTalk() {
+    core.config.callsign = "N0ME";
+    core.config.tnc = 0;
+    core.config.txEnable = true;
+    core.config.pttType = 4;
+    core.config.rigEnable = true;
+    core.config.rigModel = 1;
+  }
+
   FakeClock clock;
   TempDir dir;
   Core core;
@@ -234,12 +244,7 @@ TEST_F(CoreTest, ServersStartAndReportTakenPorts) {
 // again on every tick.
 TEST_F(CoreTest, CatPushToTalkRestartIsTriedOnce) {
   ASSERT_TRUE(haveProgram("rigctld")) << "rigctld missing: scripts/setup installs libhamlib-utils";
-  core.config.callsign = "N0ME";
-  core.config.tnc = 0;
-  core.config.txEnable = true;
-  core.config.pttType = 4;
-  core.config.rigEnable = true;
-  core.config.rigModel = 1;  // Hamlib's dummy radio
+  catPushToTalk();
   core.modemStoppedByUser = true;  // Dire Wolf is not needed to reach the restart
   OwnPortRigctld rigctld;
   ASSERT_NE(rigctld.port, 0) << "no own port or script for rigctld";
@@ -283,22 +288,12 @@ TEST_F(CoreTest, CatPushToTalkRestartIsTriedOnce) {
 TEST_F(CoreTest, SoundmodemRestartedOnTheTickThreadShutsDownItselfAtTheStop) {
   ASSERT_TRUE(haveProgram("rigctld")) << "rigctld missing: scripts/setup installs libhamlib-utils";
   ASSERT_TRUE(haveProgram("direwolf")) << "direwolf missing: scripts/setup installs it";
-  // ALSA's default device for Dire Wolf: capture waits on a FIFO the test
-  // holds open, playback goes to a file.
-  std::string fifo = dir.file("capture");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  int audioFd = open(fifo.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
-  ASSERT_GE(audioFd, 0);
+  // ALSA's default device for Dire Wolf, capture waiting on a FIFO.
   AlsaFixture alsa;
-  alsa.config += "pcm.!default {\n  type file\n  slave.pcm \"null\"\n  file \"" + dir.file("played.raw") +
-                 "\"\n  infile \"" + fifo + "\"\n  format \"raw\"\n}\n";
+  int audioFd = alsa.addDefaultOnFifo(dir.file("capture"), dir.file("played.raw"));
+  ASSERT_GE(audioFd, 0);
   ASSERT_TRUE(alsa.install());
-  core.config.callsign = "N0ME";
-  core.config.tnc = 0;
-  core.config.txEnable = true;
-  core.config.pttType = 4;
-  core.config.rigEnable = true;
-  core.config.rigModel = 1;  // Hamlib's dummy radio
+  catPushToTalk();
   OwnPortRigctld rigctld;
   ASSERT_NE(rigctld.port, 0) << "no own port or script for rigctld";
   core.start();

@@ -474,13 +474,9 @@ TEST(TncLinkDireWolf, SoundmodemLinkIsItsPseudoTerminal) {
   // open, so Dire Wolf hears the packets only once the engine has its
   // pseudo-terminal open (Dire Wolf drops what it decodes before that);
   // playback goes to a file.
-  std::string fifo = dir.file("capture");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  int audioFd = open(fifo.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
-  ASSERT_GE(audioFd, 0);
   AlsaFixture alsa;
-  alsa.config += "pcm.!default {\n  type file\n  slave.pcm \"null\"\n  file \"" + dir.file("played.raw") +
-                 "\"\n  infile \"" + fifo + "\"\n  format \"raw\"\n}\n";
+  int audioFd = alsa.addDefaultOnFifo(dir.file("capture"), dir.file("played.raw"));
+  ASSERT_GE(audioFd, 0);
   ASSERT_TRUE(alsa.install());
 
   // APRS-IS too, logged in verified: the route messages fall back to.

@@ -1,5 +1,8 @@
 #include "tests/support/alsa_fixture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -99,6 +102,13 @@ void AlsaFixture::addOutput(const std::string& name, const std::string& path) {
   bool wav = path.size() >= 4 && path.compare(path.size() - 4, 4, ".wav") == 0;
   config += "pcm.!" + name + " {\n  type file\n  slave.pcm \"null\"\n  file " + quoted(path) + "\n  format " +
             (wav ? "\"wav\"" : "\"raw\"") + "\n}\n";
+}
+
+int AlsaFixture::addDefaultOnFifo(const std::string& fifoPath, const std::string& playedPath) {
+  if (mkfifo(fifoPath.c_str(), 0600) != 0) return -1;
+  config += "pcm.!default {\n  type file\n  slave.pcm \"null\"\n  file " + quoted(playedPath) +
+            "\n  infile " + quoted(fifoPath) + "\n  format \"raw\"\n}\n";
+  return open(fifoPath.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
 }
 
 bool AlsaFixture::install() {

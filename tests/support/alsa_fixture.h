@@ -51,6 +51,11 @@ struct AlsaFixture {
   // written, or for a path ending in ".wav" a WAV file whose header gives the
   // format the program opened.
   void addOutput(const std::string& name, const std::string& path);
+  // ALSA's "default" both ways, as a soundmodem under test uses it: capture
+  // reads the FIFO made at fifoPath, playback writes to playedPath. Returns
+  // a descriptor that holds the FIFO open for writing (the caller closes
+  // it), so the reader waits until the test writes audio; -1 on failure.
+  int addDefaultOnFifo(const std::string& fifoPath, const std::string& playedPath);
   // Writes the configuration and sets ALSA_CONFIG_PATH; false when the file
   // cannot be written. May be called again after config changed.
   bool install();
