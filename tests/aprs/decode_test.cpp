@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "aprs/aprs.h"
 
 namespace {
@@ -252,9 +250,16 @@ TEST(AprsDecode, UncompressedPositions) {
   });
 }
 
+// "/5L!!<*e7", 49 30' N 72 45' W, worked by hand: "5L!!" is 20·91³ + 43·91²
+// = 15427503 = 40.5 · 380926, so 90 - 40.5; "<*e7" is 27·91³ + 9·91² + 68·91
+// + 22 = 20427156 = 107.25 · 190463 - 0.75, so -180 + 107.25 - 0.75 / 190463.
+const double kCompressedLat = 49.5;
+const double kCompressedLon = -72.75000393777269;
+// "7P": course (55 - 33) · 4 = 88, speed 1.08^(80 - 33) - 1 = 36.232012 knots.
+const double kCompressedKmh = 67.10168653668789;
+
 TEST(AprsDecode, CompressedPositions) {
-  const double lat = 90 - (20 * 91 * 91 * 91 + 43 * 91 * 91) / 380926.0;                  // "5L!!"
-  const double lon = -180 + (27 * 91 * 91 * 91 + 9 * 91 * 91 + 68 * 91 + 22) / 190463.0;  // "<*e7"
+  const double lat = kCompressedLat, lon = kCompressedLon;
   runCases({
       {"course and speed",
        "APRS",
@@ -265,7 +270,7 @@ TEST(AprsDecode, CompressedPositions) {
         .lon = lon,
         .symbolCode = '>',
         .course = 88,
-        .speedKmh = (std::pow(1.08, 47) - 1) * kKnot}},
+        .speedKmh = kCompressedKmh}},
       {"altitude",
        "APRS",
        "=/5L!!<*e7OS]Scomment",
@@ -274,7 +279,7 @@ TEST(AprsDecode, CompressedPositions) {
         .lat = lat,
         .lon = lon,
         .symbolCode = 'O',
-        .altitudeM = std::pow(1.002, 50 * 91 + 60) * kFoot,
+        .altitudeM = 3049.37771145374,  // "S]" with type "S": 1.002^(50·91 + 60) = 10004.520 ft
         .comment = "comment"}},
       {"blank c: nothing",
        "APRS",
@@ -294,7 +299,7 @@ TEST(AprsDecode, CompressedPositions) {
         .symbolTable = '2',
         .symbolCode = '#',
         .course = 88,
-        .speedKmh = (std::pow(1.08, 47) - 1) * kKnot}},
+        .speedKmh = kCompressedKmh}},
       {"alternate table, weather",
        "APRS",
        "!\\5L!!<*e7_7P[",
@@ -305,7 +310,7 @@ TEST(AprsDecode, CompressedPositions) {
         .symbolTable = '\\',
         .symbolCode = '_',
         .course = 88,
-        .speedKmh = (std::pow(1.08, 47) - 1) * kKnot}},
+        .speedKmh = kCompressedKmh}},
       {"speed byte outside base 91: nothing",
        "APRS",
        "!/5L!!<*e7>7\x01[",
@@ -418,17 +423,14 @@ TEST(AprsDecode, ObjectsAndItems) {
       {"object without valid position", "APRS", ";LEADER   *092345zsomewhere else",
        object(aprs::Object, "LEADER", false, false)},
       {"object compressed", "APRS", ";LEADER   *092345z/5L!!<*e7>7P[",
-       [] {
-         Decoded d{.type = aprs::Object,
-                   .hasPosition = true,
-                   .symbolCode = '>',
-                   .course = 88,
-                   .speedKmh = (std::pow(1.08, 47) - 1) * kKnot,
-                   .name = "LEADER"};
-         d.lat = 90 - (20 * 91 * 91 * 91 + 43 * 91 * 91) / 380926.0;
-         d.lon = -180 + (27 * 91 * 91 * 91 + 9 * 91 * 91 + 68 * 91 + 22) / 190463.0;
-         return d;
-       }()},
+       Decoded{.type = aprs::Object,
+               .hasPosition = true,
+               .lat = kCompressedLat,
+               .lon = kCompressedLon,
+               .symbolCode = '>',
+               .course = 88,
+               .speedKmh = kCompressedKmh,
+               .name = "LEADER"}},
       {"object weather symbol keeps type", "APRS", ";WX       *092345z4903.50N/07201.75W_",
        [&] {
          Decoded d = object(aprs::Object, "WX", false, true);
@@ -463,7 +465,8 @@ TEST(AprsDecode, Messages) {
       {"addressee upper-cased", "APRS", ":n0call   :hi", message("N0CALL", "hi")},
       {"line ends removed", "APRS", ":N0CALL   :hi{3\r\n", message("N0CALL", "hi", "3")},
       {"reply-ack number", "APRS", ":N0CALL   :hello{12}AB", message("N0CALL", "hello", "12")},
-      {"brace too far from end", "APRS", ":N0CALL   :hello{1234567", message("N0CALL", "hello{1234567")},
+      {"number of five", "APRS", ":N0CALL   :hello{12345", message("N0CALL", "hello", "12345")},
+      {"brace too far from end", "APRS", ":N0CALL   :hello{123456", message("N0CALL", "hello{123456")},
       {"last brace counts", "APRS", ":N0CALL   :a{b{5", message("N0CALL", "a{b", "5")},
       {"empty text", "APRS", ":N0CALL   :", message("N0CALL", "")},
       {"ack", "APRS", ":N0CALL   :ack12", message("N0CALL", "", "12", true)},

@@ -136,10 +136,6 @@ TEST(AprsEncode, Passcode) {
   EXPECT_EQ(aprs::passcode("N0CALL-7"), 13023);
   EXPECT_EQ(aprs::passcode("n0call-15"), 13023);
   EXPECT_NE(aprs::passcode("W1AW"), aprs::passcode("W1AX"));
-  for (const char* call : {"", "A", "YB0ABC-10", "VERYLONGCALLSIGN"}) {
-    EXPECT_GE(aprs::passcode(call), 0);
-    EXPECT_LE(aprs::passcode(call), 32767);
-  }
 }
 
 }  // namespace

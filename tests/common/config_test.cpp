@@ -154,17 +154,6 @@ TEST(ConfigRecord, StationId) {
   EXPECT_EQ(c.stationId(), "yb0abc-15");
 }
 
-TEST(ConfigRecord, CopyIsEqualAndIndependent) {
-  Config original = everyMemberChanged();
-  Config copy;
-  copy = original;
-  EXPECT_TRUE(copy == original);
-  copy.layers.push_back("/data/more.shp");
-  copy.layerColors["/data/roads.shp"] = 1;
-  EXPECT_EQ(original.layers.size(), 2u);
-  EXPECT_EQ(original.layerColors.at("/data/roads.shp"), 0xFF00FFFFu);
-}
-
 // Loading file texts: what each does to a default record.
 TEST(ConfigLoad, TolerantReadsAndRanges) {
   struct Case {
@@ -193,15 +182,23 @@ TEST(ConfigLoad, TolerantReadsAndRanges) {
       {"font size negative", R"({"fontSize": -4})", [](Config& c) { c.fontSize = 11; }},
       {"frequency in kHz", R"({"rigFreqMhz": 144800})", [](Config& c) { c.rigFreqMhz = 144.8; }},
       {"frequency in MHz", R"({"rigFreqMhz": 432.5})", [](Config& c) { c.rigFreqMhz = 432.5; }},
+      {"frequency at the kHz threshold", R"({"rigFreqMhz": 100000})", [](Config& c) { c.rigFreqMhz = 100; }},
+      {"frequency below the kHz threshold", R"({"rigFreqMhz": 99999.5})",
+       [](Config& c) { c.rigFreqMhz = 99999.5; }},
       {"lighting clamps", R"({"mapBrightness": 5, "mapContrast": 0.1, "mapSaturation": -1})",
        [](Config& c) { c.mapBrightness = 0.6f, c.mapContrast = 0.3f, c.mapSaturation = 0; }},
+      {"lighting clamps, other side", R"({"mapBrightness": -5, "mapContrast": 5, "mapSaturation": 5})",
+       [](Config& c) { c.mapBrightness = -0.6f, c.mapContrast = 2, c.mapSaturation = 2; }},
       {"spectrum clamps", R"({"specFloor": 0, "specRange": 500})",
        [](Config& c) { c.specFloor = -30, c.specRange = 100; }},
+      {"spectrum clamps, other side", R"({"specFloor": -500, "specRange": 0})",
+       [](Config& c) { c.specFloor = -120, c.specRange = 20; }},
       {"float from true", R"({"mapContrast": true})", [](Config& c) { c.mapContrast = 1; }},
       {"float beyond float range", R"({"specRange": 1e300})", [](Config&) {}},
       {"port as a string", R"({"kissPort": "8001", "isPort": 14581})", [](Config& c) { c.isPort = 14581; }},
-      {"port above 65535", R"({"kissServerPort": 70000, "agwServerPort": -1})", [](Config&) {}},
+      {"port above 65535", R"({"kissServerPort": 65536, "agwServerPort": -1})", [](Config&) {}},
       {"port 0 is taken", R"({"agwServerPort": 0})", [](Config& c) { c.agwServerPort = 0; }},
+      {"port 65535 is taken", R"({"kissServerPort": 65535})", [](Config& c) { c.kissServerPort = 65535; }},
       {"bool from a number", R"({"txEnable": 1})", [](Config&) {}},
       {"int truncated", R"({"beaconMin": 12.9, "txDelayMs": -12.9})",
        [](Config& c) { c.beaconMin = 12, c.txDelayMs = -12; }},

@@ -146,14 +146,14 @@ TEST_F(DigipeaterLinkTest, OnePacketIsRepeatedOnceWhileItsKeyIsHeld) {
       loggedLines(digi.core, "DIGI N0ABC>APRS,N0ME-1,WIDE1*,WIDE2-1:!4903.50N/07201.75W-hello", Core::Digi),
       1);
 
-  // 5 s later through another digipeater, and again at 20 s: held.
+  // 5 s later through another digipeater, and again at 29 s: held.
   clock.advance(5);
   ASSERT_TRUE(digi.hearRf("N0ABC>APRS,N0DIG*,WIDE2-1:!4903.50N/07201.75W-hello"));
-  clock.advance(15);
+  clock.advance(24);
   ASSERT_TRUE(digi.hearRf("N0ABC>APRS,WIDE1-1,WIDE2-1:!4903.50N/07201.75W-hello"));
   EXPECT_EQ(digi.core.digipeated, 1);
-  // 31 s after the first time: the repeats did not extend the hold.
-  clock.advance(11);
+  // 30 s after the first time the hold is over: the repeats did not extend it.
+  clock.advance(1);
   ASSERT_TRUE(digi.hearRf("N0ABC>APRS,N0DIG*,WIDE2-1:!4903.50N/07201.75W-hello"));
   ASSERT_TRUE(digi.waitRf(1));
   EXPECT_EQ(digi.onAir()[1], "N0ABC>APRS,N0DIG,N0ME-1,WIDE2*:!4903.50N/07201.75W-hello");

@@ -174,6 +174,7 @@ const ToRfCase toRfCases[] = {
     {"line end cuts", "N0FROM>APRS,TCPIP*::N0LOC    :hello{12\rN0EVIL>APRS:>x",
      "N0ME-1>APZSKV,WIDE1-1,WIDE2-1:}N0FROM>APRS,TCPIP,N0ME-1*::N0LOC    :hello{12"},
     {"blank in the source", "N0 FROM>APRS,TCPIP*::N0LOC    :hi", nullptr},
+    {"blank in the destination", "N0FROM>AP RS,TCPIP*::N0LOC    :hi", nullptr},
     {"odd server name", "N0FROM>APRS,TCPIP*,qAC,T2_TEST::N0LOC    :hi",
      "N0ME-1>APZSKV,WIDE1-1,WIDE2-1:}N0FROM>APRS,TCPIP,N0ME-1*::N0LOC    :hi"},
 };
@@ -228,12 +229,12 @@ TEST_F(IgateLinkTest, HeardOnRfGoesToAprsIsOncePerHold) {
   EXPECT_EQ(gate.core.isTx, 1);
   EXPECT_EQ(loggedLines(gate.core, "IGATE>IS " + line, Core::TxIs), 1);
 
-  // The same packet through a digipeater 10 s later: held.
-  clock.advance(10);
+  // The same packet through a digipeater 29 s later: held.
+  clock.advance(29);
   ASSERT_TRUE(gate.hearRf("N0ABC>APRS,N0DIG*,WIDE2-1:!4903.50N/07201.75W-hello"));
   EXPECT_EQ(gate.core.gatedToIs, 1);
-  // After the hold it goes again.
-  clock.advance(21);
+  // At 30 s the hold is over: it goes again.
+  clock.advance(1);
   ASSERT_TRUE(gate.hearRf("N0ABC>APRS,N0DIG*,WIDE2-1:!4903.50N/07201.75W-hello"));
   ASSERT_TRUE(gate.waitIs(2));
   EXPECT_EQ(gate.isLines[1], "N0ABC>APRS,N0DIG*,WIDE2-1,qAO,N0ME-1:!4903.50N/07201.75W-hello");
@@ -295,8 +296,8 @@ TEST_F(IsToRfTest, MessageToALocalStationIsRelayedOnRf) {
   EXPECT_EQ(gate.onAir()[0], relayed(1));
   EXPECT_EQ(gate.core.gatedToRf, 1);
   EXPECT_EQ(loggedLines(gate.core, "IGATE>RF " + relayed(1), Core::TxRf), 1);
-  // The same message again within 30 s: held.
-  clock.advance(20);
+  // The same message again 29 s later: held.
+  clock.advance(29);
   ASSERT_TRUE(gate.hearIs(message(1)));
   EXPECT_EQ(gate.core.gatedToRf, 1);
 
@@ -315,13 +316,14 @@ TEST_F(IsToRfTest, SixAMinute) {
   }
   ASSERT_TRUE(gate.waitRf(5));
   EXPECT_EQ(gate.core.gatedToRf, 6);
-  // The seventh within the minute is dropped; its key stays taken.
-  clock.advance(44);  // 50 s after the first
+  // The seventh 60 s after the first is still within the minute: dropped,
+  // and its key stays taken.
+  clock.advance(54);
   ASSERT_TRUE(gate.hearIs(message(7)));
   EXPECT_EQ(gate.core.gatedToRf, 6);
   // Once the first is more than 60 s old there is room again, but not for
   // the dropped one while its key is held.
-  clock.advance(11);
+  clock.advance(1);
   ASSERT_TRUE(gate.hearIs(message(7)));
   EXPECT_EQ(gate.core.gatedToRf, 6);
   ASSERT_TRUE(gate.hearIs(message(8)));

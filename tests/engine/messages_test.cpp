@@ -290,6 +290,9 @@ TEST_F(MessagesTest, AcknowledgementEndsTheRetriesAndOnlyFromThePeer) {
   EXPECT_FALSE(first.acked || first.failed);
   hear("N0PEER>APRS::N0ME-1   :ack1");
   EXPECT_TRUE(first.acked);
+  // A rejection after the acknowledgement changes nothing.
+  hear("N0PEER>APRS::N0ME-1   :rej1");
+  EXPECT_TRUE(first.acked);
   EXPECT_FALSE(first.failed);
 
   // A rejection fails the message; a later acknowledgement still acks it.

@@ -291,14 +291,18 @@ TEST_F(ReceiveTest, EvictionSurvivesRecordsRemovedByTheInterface) {
 
 TEST_F(ReceiveTest, OnlyRfPacketsAreOfferedToDigipeaterAndGate) {
   core.config.callsign = "N0ME";
+  core.config.mode = 2;
   core.config.txEnable = true;
   core.config.isEnable = true;
   hear("N0ABC>APRS,WIDE1-1:>x", Core::Demo);
   hear("N0ABC>APRS,WIDE1-1:>x", Core::Is);
-  EXPECT_EQ(core.digipeated, 0);
-  EXPECT_EQ(core.gatedToIs, 0);
   EXPECT_TRUE(core.digiSeen.empty());
   EXPECT_TRUE(core.gateSeen.empty());
+  // Heard on RF, the same packet is taken by both (and sent by neither,
+  // with no TNC and no server).
+  hear("N0ABC>APRS,WIDE1-1:>x", Core::Rf);
+  EXPECT_EQ(core.digiSeen.size(), 1u);
+  EXPECT_EQ(core.gateSeen.size(), 1u);
 }
 
 TEST_F(ReceiveTest, UndecodableFrameReachesOnlyTheServers) {

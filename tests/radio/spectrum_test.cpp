@@ -161,26 +161,14 @@ TEST(Spectrum, FullScaleSineReadsZeroDecibels) {
   EXPECT_LT(tone.row(0)[150], -60);
 }
 
-TEST(Spectrum, PeakHoldRisesAtOnceAndFallsSmoothly) {
+TEST(Spectrum, PeakHoldRisesAtOnce) {
   Spectrum spectrum;
-  // One tenth of full scale at bin 80 reads -20 dB; then the tone stops.
+  // One tenth of full scale at bin 80 reads -20 dB; the peak takes it from
+  // -120 in one analysis.
   std::vector<int16_t> input = sine(80 * 11025.0 / 1024, 3276.8, 1024);
-  input.resize(1024 + 4 * 512, 0);
-  std::vector<float> before = spectrum.peak;
-  spectrum.feed(input.data(), 1024);
+  ASSERT_EQ(spectrum.peak[80], -120);
+  spectrum.feed(input.data(), input.size());
   EXPECT_NEAR(spectrum.peak[80], -20, 0.05);
-  for (size_t at = 1024; at < input.size(); at += 512) {
-    before = spectrum.peak;
-    spectrum.feed(input.data() + at, 512);
-    const float* now = spectrum.row(0);
-    for (int j = 0; j < Spectrum::bins; j++) {
-      float expected = now[j] > before[j] ? now[j] : 0.7f * before[j] + 0.3f * now[j];
-      ASSERT_FLOAT_EQ(spectrum.peak[j], expected) << "bin " << j << " at " << at;
-    }
-  }
-  // The last window was silent: -120 folded into the peak.
-  EXPECT_EQ(spectrum.row(0)[80], -120);
-  EXPECT_FLOAT_EQ(spectrum.peak[80], 0.7f * before[80] + 0.3f * -120);
 }
 
 TEST(Spectrum, PeakFallsFromMinusTwentyToMinusFifty) {
