@@ -19,3 +19,11 @@ add_library(imgui STATIC
 target_include_directories(imgui SYSTEM PUBLIC ${IMGUI_DIR} ${IMGUI_DIR}/backends ${CMAKE_SOURCE_DIR}/cmake)
 target_compile_definitions(imgui PUBLIC IMGUI_USER_CONFIG="imconfig_skelvo.h")
 target_link_libraries(imgui PUBLIC PkgConfig::SDL2 PkgConfig::EPOXY ${CMAKE_DL_LIBS})
+
+# The test tree's copy reports every item it draws to the tests' interface
+# driver (tests/support/imgui_driver.h); the run tree's copy never does.
+if(SKELVO_TESTS)
+  target_compile_definitions(imgui PUBLIC IMGUI_ENABLE_TEST_ENGINE)
+  target_sources(imgui PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/imgui_hooks.cpp)
+  target_include_directories(imgui PRIVATE ${CMAKE_SOURCE_DIR})
+endif()

@@ -517,6 +517,13 @@ const Translation translations[] = {
       "audio device not found (number %d)",
       "音声デバイスが見つかりません (番号 %d)"}},
     {{"nama perangkat audio tidak bisa dipakai: ", "audio device name cannot be used: ", "使用できない音声デバイス名: "}},
+    {{"Pengaturan tidak bisa disimpan ke %s", "The settings could not be saved to %s", "設定を %s に保存できません"}},
+    {{"Buka file", "Open file", "ファイルを開く"}},
+    {{"Simpan file", "Save file", "ファイルを保存"}},
+    {{"Nama file", "File name", "ファイル名"}},
+    {{"File ini sudah ada. Tekan OK sekali lagi untuk menimpanya.",
+      "This file already exists. Press OK again to replace it.",
+      "このファイルは既にあります。置き換えるにはもう一度 OK を押してください。"}},
 };
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl2.h>
 #include <link.h>
+#include <stb_image.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -181,4 +183,29 @@ Picture Picture::readBack(int width, int height) {
 bool near(Picture::Rgb a, Picture::Rgb b, int tolerance) {
   return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
          std::abs(a.b - b.b) <= tolerance;
+}
+
+bool Picture::load(const std::string& path, Picture& out) {
+  int channels = 0;
+  unsigned char* pixels = stbi_load(path.c_str(), &out.width, &out.height, &channels, 4);
+  if (!pixels) return false;
+  // Bottom row first, as the back buffer gives them.
+  const size_t row = 4 * static_cast<size_t>(out.width);
+  out.rgba.resize(row * out.height);
+  for (int y = 0; y < out.height; ++y)
+    std::copy(pixels + row * y, pixels + row * (y + 1), out.rgba.begin() + row * (out.height - 1 - y));
+  stbi_image_free(pixels);
+  return true;
+}
+
+double Picture::share(int x0, int y0, int x1, int y1, Rgb colour, int tolerance) const {
+  long hits = 0, all = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x, ++all) hits += near(at(x, y), colour, tolerance);
+  return all ? static_cast<double>(hits) / all : 0;
+}
+
+Picture::Rgb rgbOf(unsigned packed) {
+  return {static_cast<int>(packed & 0xff), static_cast<int>(packed >> 8 & 0xff),
+          static_cast<int>(packed >> 16 & 0xff)};
 }

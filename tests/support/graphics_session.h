@@ -20,6 +20,11 @@ struct Picture {
   };
   // The back buffer of the current GL context, width x height from (0, 0).
   static Picture readBack(int width, int height);
+  // A PNG file, such as the program's screenshot; false when it cannot be
+  // read or decoded.
+  static bool load(const std::string& path, Picture& out);
+  // Share of the pixels of [x0, x1) x [y0, y1) within tolerance of colour.
+  double share(int x0, int y0, int x1, int y1, Rgb colour, int tolerance = 8) const;
   Rgb at(int x, int y) const {
     const unsigned char* p = &rgba[4 * ((height - 1 - y) * width + x)];
     return {p[0], p[1], p[2]};
@@ -73,3 +78,5 @@ struct GraphicsFixture {
 
 // Within tolerance on every channel.
 bool near(Picture::Rgb a, Picture::Rgb b, int tolerance = 8);
+// The colour of a packed ImGui colour 0xAABBGGRR (a theme colour).
+Picture::Rgb rgbOf(unsigned packed);

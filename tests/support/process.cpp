@@ -110,6 +110,7 @@ bool BackgroundProcess::start(const std::vector<std::string>& argv, const std::s
                               const std::string& stdinPath) {
   stop();
   outputPath = output;
+  exitCode = -1;
   auto args = argvPointers(argv);
   pid = fork();
   if (pid == 0) {
@@ -140,8 +141,20 @@ bool BackgroundProcess::running() {
   if (pid <= 0) return false;
   int status = 0;
   pid_t done = waitpid(pid, &status, WNOHANG);
-  if (done == pid) pid = -1;
+  if (done == pid) {
+    pid = -1;
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
   return pid > 0;
+}
+
+bool BackgroundProcess::waitForExit(double timeoutSeconds) {
+  double deadline = realSeconds() + timeoutSeconds;
+  while (running()) {
+    if (realSeconds() > deadline) return false;
+    sleepMs(20);
+  }
+  return true;
 }
 
 void BackgroundProcess::stop() {

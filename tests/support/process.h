@@ -33,8 +33,12 @@ struct BackgroundProcess {
   // Waits until the output file contains text, at most timeoutSeconds.
   bool waitForOutput(const std::string& text, double timeoutSeconds = 10) const;
   bool running();
+  // Waits at most timeoutSeconds for the program to end by itself; true
+  // when it did (its exitCode is then set).
+  bool waitForExit(double timeoutSeconds);
   void stop();
 
   pid_t pid = -1;
+  int exitCode = -1;  // once ended: its exit status; -1 when killed by a signal
   std::string outputPath;
 };

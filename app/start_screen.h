@@ -1,0 +1,15 @@
+// "--screen": the screen the station starts on, for documentation pictures.
+// "main", "chat", "settings" and "spectrum" skip the first-run wizard (the
+// live setting setupDone goes on and is saved with the settings); every
+// screen but "splash" skips the opening; an unknown name only does that.
+#pragma once
+
+#include <string>
+
+struct Core;
+struct Ui;
+
+// Before the engine may start (after Ui::init); Core::mutex held.
+void applyScreenBeforeStart(const std::string& screen, Core& core, Ui& ui);
+// After the engine started or stayed stopped; Core::mutex held.
+void applyScreenAfterStart(const std::string& screen, Core& core, Ui& ui);

@@ -1,0 +1,258 @@
+// The station's program itself under a private X server: screenshots of the
+// main screen at three sizes checked for what a fault would break, a failed
+// screenshot, one instance per data folder, the three ways to end a run, and
+// real clicks, keys and resizes through xdotool.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/util.h"
+#include "tests/support/graphics_session.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/x_windows.h"
+
+namespace {
+
+// Generous for a sanitized program on a loaded machine.
+constexpr double kWindowSeconds = 60;
+constexpr double kExitSeconds = 60;
+
+// The frame's clear colour (0.05, 0.05, 0.12), seen where no pane lies: the
+// top bar's place until the top bar is drawn there.
+const Picture::Rgb kClear{13, 13, 31};
+// Amber: c0 the panes' background, c3 their borders.
+const Picture::Rgb kAmberBackground = rgbOf(0xff000b12);
+const Picture::Rgb kAmberBorder = rgbOf(0xff0068a0);
+constexpr int kExact = 2;  // solid fills come out exactly; a little slack
+
+// Settings for a test's data folder: the first run done, no opening, no
+// radio link and no network, so nothing outside the test is touched.
+std::string settings(int theme) {
+  return format(R"({"setupDone": true, "splash": false, "tnc": 3, "isEnable": false, "theme": %d})", theme);
+}
+
+bool noSanitizerReport(const std::string& output) {
+  for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
+    if (output.find(report) != std::string::npos) return false;
+  return true;
+}
+
+// One start of the program with its own data folder.
+struct Station {
+  explicit Station(int theme = 3) { writeFile(data.file("config.json"), settings(theme), 0600); }
+
+  bool start(std::vector<std::string> args) {
+    args.insert(args.begin(), {SKELVO_PROGRAM, "--data", data.path});
+    return process.start(args, data.file("output.txt"));
+  }
+  std::string output() const {
+    std::string text;
+    readFile(data.file("output.txt"), text);
+    return text;
+  }
+
+  TempDir data;
+  BackgroundProcess process;  // after data: it stops first
+};
+
+struct Program : testing::Test {
+  TempDir runtime;  // XDG_RUNTIME_DIR: the single-instance locks of this test only
+  BackgroundProcess xvfb;
+  std::string display;
+
+  // The station's main window, once it is there; empty when it did not come.
+  std::string windowOf(const Station& station) {
+    return waitForWindow(display, {"--all", "--pid", std::to_string(station.process.pid), "--name", "^APRS Skelvo$"},
+                         kWindowSeconds);
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(haveProgram("xdotool")) << "xdotool is not installed (scripts/setup installs it)";
+    std::string error;
+    display = startXvfb(xvfb, runtime.file("xvfb.txt"), error, "1600x1000x24");
+    ASSERT_FALSE(display.empty()) << error;
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), 1);
+  }
+};
+
+// [SECTION] Screenshots
+
+struct Layout {
+  int width, height;
+  int left;       // the left pane's width: min(0.35 W, 21 x 14)
+  int mapBottom;  // 24 + H - min(0.35 H, 13 x 14) with H = height - 24
+};
+
+// The panes tile the window below the top bar's 24 pixels: each holds the
+// theme's background, the borders between them are where the layout puts
+// them, and the outer borders reach the window's right and bottom edges,
+// so nothing is cut off.
+void checkMainScreen(const Picture& picture, const Layout& layout) {
+  const int w = layout.width, h = layout.height, l = layout.left, m = layout.mapBottom;
+  ASSERT_EQ(picture.width, w);
+  ASSERT_EQ(picture.height, h);
+  EXPECT_GT(picture.share(0, 0, w, 22, kClear, kExact), 0.99) << "the top bar's place";
+  EXPECT_GT(picture.share(4, 30, l - 4, h - 4, kAmberBackground, kExact), 0.99) << "left pane";
+  EXPECT_GT(picture.share(l + 4, 30, w - 4, m - 4, kAmberBackground, kExact), 0.99) << "map pane";
+  EXPECT_GT(picture.share(l + 4, m + 4, w - 4, h - 4, kAmberBackground, kExact), 0.99) << "bottom pane";
+  auto borderNear = [&](int x0, int y0, int x1, int y1) {
+    return picture.share(x0, y0, x1, y1, kAmberBorder, kExact) > 0;
+  };
+  EXPECT_TRUE(borderNear(l - 2, (24 + m) / 2, l + 2, (24 + m) / 2 + 1))
+      << "between the left pane and the map";
+  EXPECT_TRUE(borderNear((l + w) / 2, m - 2, (l + w) / 2 + 1, m + 2))
+      << "between the map and the bottom pane";
+  EXPECT_TRUE(borderNear(w - 2, h / 2, w, h / 2 + 1)) << "at the window's right edge";
+  EXPECT_TRUE(borderNear(w / 2, h - 2, w / 2 + 1, h)) << "at the window's bottom edge";
+}
+
+TEST_F(Program, ScreenshotsOfTheMainScreen) {
+  const Layout layouts[] = {
+      {1280, 800, 294, 618},  // H 776: bottom 182
+      {800, 600, 280, 418},   // H 576: left 0.35 x 800, bottom 182
+      {480, 360, 168, 242},   // H 336: left 0.35 x 480, bottom 0.35 x 336 = 117.6
+  };
+  std::vector<Station> stations(std::size(layouts));
+  // All three at once: each waits its 9 seconds in parallel.
+  for (size_t i = 0; i < std::size(layouts); ++i) {
+    std::string size = format("%dx%d", layouts[i].width, layouts[i].height);
+    ASSERT_TRUE(stations[i].start(
+        {"--screen", "main", "--size", size, "--screenshot", stations[i].data.file("main.png")}));
+  }
+  for (size_t i = 0; i < std::size(layouts); ++i) {
+    SCOPED_TRACE(format("%dx%d", layouts[i].width, layouts[i].height));
+    Station& station = stations[i];
+    ASSERT_TRUE(station.process.waitForExit(kExitSeconds + 9));
+    EXPECT_EQ(station.process.exitCode, 0) << station.output();
+    EXPECT_TRUE(noSanitizerReport(station.output())) << station.output();
+    Picture picture;
+    ASSERT_TRUE(Picture::load(station.data.file("main.png"), picture));
+    checkMainScreen(picture, layouts[i]);
+    std::string config;
+    readFile(station.data.file("config.json"), config);
+    EXPECT_EQ(config, settings(3)) << "a screenshot run saves no settings";
+  }
+}
+
+TEST_F(Program, ScreenshotThatCannotBeWrittenFails) {
+  Station station;
+  ASSERT_TRUE(station.start({"--screen", "main", "--size", "480x360", "--screenshot",
+                             station.data.file("no/such/folder/main.png")}));
+  ASSERT_TRUE(station.process.waitForExit(kExitSeconds + 9));
+  EXPECT_NE(station.process.exitCode, 0);
+  EXPECT_NE(station.output().find("no screenshot"), std::string::npos) << station.output();
+  EXPECT_TRUE(noSanitizerReport(station.output())) << station.output();
+}
+
+// The layout follows the window: resized by xdotool before the capture.
+TEST_F(Program, LayoutFollowsAResize) {
+  Station station;
+  ASSERT_TRUE(
+      station.start({"--screen", "main", "--size", "800x600", "--screenshot", station.data.file("r.png")}));
+  std::string window = windowOf(station);
+  ASSERT_FALSE(window.empty()) << station.output();
+  ASSERT_EQ(xdotool(display, {"windowsize", "--sync", window, "1000", "700"}), 0);
+  ASSERT_TRUE(station.process.waitForExit(kExitSeconds + 9));
+  ASSERT_EQ(station.process.exitCode, 0) << station.output();
+  Picture picture;
+  ASSERT_TRUE(Picture::load(station.data.file("r.png"), picture));
+  // H 676: left min(350, 294), bottom min(236.6, 182)
+  checkMainScreen(picture, {1000, 700, 294, 518});
+}
+
+// [SECTION] Ending a run
+
+TEST_F(Program, EndsCleanlyOnSignalsAndOnClose) {
+  enum Way { Term, Interrupt, Close };
+  for (Way way : {Term, Interrupt, Close}) {
+    SCOPED_TRACE(way == Term ? "SIGTERM" : way == Interrupt ? "SIGINT" : "close");
+    Station station;
+    ASSERT_TRUE(station.start({"--screen", "main"}));
+    std::string window = windowOf(station);
+    ASSERT_FALSE(window.empty()) << station.output();
+    if (way == Close)
+      ASSERT_TRUE(askWindowToClose(display, window));
+    else
+      kill(station.process.pid, way == Term ? SIGTERM : SIGINT);
+    ASSERT_TRUE(station.process.waitForExit(kExitSeconds)) << station.output();
+    EXPECT_EQ(station.process.exitCode, 0) << station.output();
+    EXPECT_TRUE(noSanitizerReport(station.output())) << station.output();
+    // The live settings were saved, with the first run now done for good.
+    std::string text;
+    ASSERT_TRUE(readFile(station.data.file("config.json"), text));
+    EXPECT_NE(text.find("\"setupDone\": true"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"theme\": 3"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"callsign\""), std::string::npos) << "written by the program, not the test's file";
+  }
+}
+
+// [SECTION] One instance per data folder
+
+TEST_F(Program, OneInstancePerDataFolder) {
+  Station first;
+  ASSERT_TRUE(first.start({"--screen", "main"}));
+  ASSERT_FALSE(windowOf(first).empty()) << first.output();
+
+  // Without a display the message goes to standard error only, and the
+  // second start ends at once.
+  std::vector<std::string> again = {"env", "-u", "DISPLAY", SKELVO_PROGRAM, "--data", first.data.path};
+  CommandResult second = runCommand(again, "", kExitSeconds);
+  EXPECT_EQ(second.exitCode, 0) << second.output;
+  EXPECT_NE(second.output.find("APRS Skelvo is already running."), std::string::npos) << second.output;
+
+  // Another data folder runs beside it.
+  Station other;
+  ASSERT_TRUE(other.start({"--screen", "main"}));
+  ASSERT_FALSE(windowOf(other).empty()) << other.output();
+  EXPECT_TRUE(first.process.running());
+
+  for (Station* station : {&first, &other}) {
+    kill(station->process.pid, SIGTERM);
+    ASSERT_TRUE(station->process.waitForExit(kExitSeconds));
+    EXPECT_EQ(station->process.exitCode, 0) << station->output();
+  }
+}
+
+// On the display the second start shows the message in a box; a real click
+// on its button, or the Return key, ends that start with exit code 0.
+TEST_F(Program, AlreadyRunningMessageBoxTakesAClickAndAKey) {
+  Station first;
+  ASSERT_TRUE(first.start({"--screen", "main"}));
+  std::string main = windowOf(first);
+  ASSERT_FALSE(main.empty()) << first.output();
+
+  for (bool click : {true, false}) {
+    SCOPED_TRACE(click ? "click" : "key");
+    BackgroundProcess second;
+    ASSERT_TRUE(second.start({SKELVO_PROGRAM, "--data", first.data.path}, first.data.file("second.txt")));
+    std::string box;
+    double deadline = nowSeconds() + kWindowSeconds;
+    while (box.empty() && nowSeconds() < deadline) {
+      for (const std::string& id : findWindows(display, {"--onlyvisible", "--name", "APRS Skelvo"}))
+        if (id != main) box = id;
+      sleepMs(100);
+    }
+    ASSERT_FALSE(box.empty()) << "no message box";
+    EXPECT_TRUE(second.running()) << "the box waits for the user";
+    if (click) {
+      // Its one button sits in the bottom right corner.
+      WindowGeometry g = windowGeometry(display, box);
+      xdotool(display, {"mousemove", "--sync", std::to_string(g.x + g.width - 50), std::to_string(g.y + g.height - 24),
+                        "click", "1"});
+    } else {
+      xdotool(display, {"windowfocus", "--sync", box, "key", "Return"});
+    }
+    ASSERT_TRUE(second.waitForExit(kExitSeconds));
+    EXPECT_EQ(second.exitCode, 0);
+  }
+  EXPECT_TRUE(first.process.running());
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+#include "app/start_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core.h"
+#include "ui/ui.h"
+
+namespace {
+
+TEST(StartScreen, Screens) {
+  struct Case {
+    const char* screen;
+    bool setupDone, openingActive, spectrumTab, settingsOpen;
+  } cases[] = {
+      {"", false, true, false, false},        {"main", true, false, false, false},
+      {"chat", true, false, false, false},    {"settings", true, false, false, true},
+      {"spectrum", true, false, true, false}, {"splash", false, true, false, false},
+      {"wizard", false, false, false, false}, {"MAIN", false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    Core core;
+    Ui ui(core);
+    core.config.callsign = "YB0XYZ";
+    applyScreenBeforeStart(c.screen, core, ui);
+    applyScreenAfterStart(c.screen, core, ui);
+    EXPECT_EQ(core.config.setupDone, c.setupDone) << c.screen;
+    EXPECT_EQ(ui.openingActive, c.openingActive) << c.screen;
+    EXPECT_EQ(ui.openSpectrumTab, c.spectrumTab) << c.screen;
+    EXPECT_EQ(ui.settingsOpen, c.settingsOpen) << c.screen;
+    if (c.settingsOpen) EXPECT_EQ(ui.settings, core.config) << "the settings window edits a fresh copy";
+  }
+}
+
+}  // namespace

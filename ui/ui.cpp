@@ -1,0 +1,147 @@
+// [SECTION] Pane layout
+// [SECTION] Ui: init, draw, openFile, saveConfig
+#include "ui/ui.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/translate.h"
+#include "common/util.h"
+#include "engine/core.h"
+#include "ui/platform.h"
+#include "ui/themes.h"
+
+namespace {
+
+constexpr int kTncSoundmodem = 0;  // the setting tnc: Dire Wolf as the radio link
+constexpr float kMinPaneHeight = 50;
+
+// The panes neither move nor resize with the mouse; they follow the window
+// and the font size every frame.
+constexpr ImGuiWindowFlags kPaneFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                        ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
+                                        ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
+                                        ImGuiWindowFlags_NoBringToFrontOnFocus;
+
+void beginPane(const char* name, const PaneLayout::Pane& pane, ImGuiWindowFlags extraFlags = 0) {
+  ImGui::SetNextWindowPos(pane.pos);
+  ImGui::SetNextWindowSize(pane.size);
+  ImGui::Begin(name, nullptr, kPaneFlags | extraFlags);
+}
+
+}  // namespace
+
+// [SECTION] Pane layout
+
+PaneLayout layoutPanes(ImVec2 viewportPos, ImVec2 viewportSize, float fontSize, const PaneInputs& inputs) {
+  const float top = inputs.topBarHeight;
+  const ImVec2 origin(viewportPos.x, viewportPos.y + top);
+  const float height = std::max(viewportSize.y - top, kMinPaneHeight);
+  const float leftWidth = std::min(0.35f * viewportSize.x, 21 * fontSize);
+  const float mapWidth = viewportSize.x - leftWidth;
+
+  float bottom = std::min(0.35f * height, 13 * fontSize);
+  if (inputs.spectrumTabShown && mapWidth < 45 * fontSize) bottom = std::min(0.55f * height, 15 * fontSize);
+  if (inputs.profileShown) bottom = std::min(0.5f * height, 21 * fontSize);
+
+  float strip = 0;
+  if (inputs.stripWanted && !inputs.spectrumTabShown)
+    strip = std::floor(std::min(0.28f * (height - bottom), 7 * fontSize));
+
+  const float right = origin.x + leftWidth;
+  PaneLayout layout;
+  layout.left = {origin, ImVec2(leftWidth, height)};
+  layout.map = {ImVec2(right, origin.y), ImVec2(mapWidth, height - bottom - strip)};
+  layout.strip = {ImVec2(right, origin.y + height - bottom - strip), ImVec2(mapWidth, strip)};
+  layout.bottom = {ImVec2(right, origin.y + height - bottom), ImVec2(mapWidth, bottom)};
+  return layout;
+}
+
+bool isTerrainFile(const std::string& path) {
+  if (path.size() <= 4) return false;
+  std::string end = toUpper(path.substr(path.size() - 4));
+  return end == ".ZIP" || end == ".DT0" || end == ".DT1" || end == ".DT2";
+}
+
+// [SECTION] Ui: init, draw, openFile, saveConfig
+
+Ui::Ui(Core& core) : core(&core) {}
+
+void Ui::init() {
+  ImGuiStyle& style = ImGui::GetStyle();
+  style.WindowRounding = 0;
+  style.PopupRounding = 0;
+  style.FrameRounding = 0;
+  style.ScrollbarRounding = 0;
+  style.GrabRounding = 0;
+  style.TabRounding = 0;
+  style.WindowBorderSize = 2;
+  style.FrameBorderSize = 1;
+  applyTheme(core->config.theme);
+  settings = core->config;
+}
+
+void Ui::draw() {
+  // The opening is drawn here while openingActive and the setting splash
+  // are both on; until then nothing holds it open.
+  openingActive = false;
+
+  if (!core->config.setupDone) {
+    // The first-run wizard takes the whole window until it is finished.
+    followGps();
+    return;
+  }
+
+  // The map's path animations and the packet sounds take each event, oldest
+  // first, before it goes.
+  core->packetEvents.clear();
+
+  followGps();
+  drawPanes();
+}
+
+void Ui::followGps() {
+  if (!core->config.gpsFollow) return;
+  GpsFix fix = gpsFix();
+  if (!fix.valid) return;
+  core->config.lat = settings.lat = fix.lat;
+  core->config.lon = settings.lon = fix.lon;
+}
+
+void Ui::drawPanes() {
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
+  const Config& config = core->config;
+  PaneInputs inputs;
+  inputs.topBarHeight = topBarHeight;
+  inputs.spectrumTabShown = spectrumTabShown;
+  inputs.stripWanted =
+      config.mapSpectrum && (demo || (config.tnc == kTncSoundmodem && core->modem.child.running()));
+  PaneLayout layout = layoutPanes(viewport->Pos, viewport->Size, ImGui::GetFontSize(), inputs);
+
+  beginPane("##left", layout.left);
+  ImGui::End();
+
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  beginPane("##map", layout.map, ImGuiWindowFlags_NoScrollWithMouse);
+  ImGui::PopStyleVar();
+  ImGui::End();
+
+  beginPane("##bottom", layout.bottom);
+  ImGui::End();
+}
+
+void Ui::openFile(const std::string& path) {
+  status.clear();
+  if (isTerrainFile(path)) {
+    // Terrain data goes to the terrain view's source.
+  } else {
+    // Everything else loads as a vector layer, fitted into view.
+  }
+}
+
+bool Ui::saveConfig() {
+  std::string path = core->configDir + "/config.json";
+  if (core->config.save(path)) return true;
+  core->log(Core::Error, format(tr("Pengaturan tidak bisa disimpan ke %s"), path.c_str()));
+  return false;
+}

@@ -1,0 +1,99 @@
+// Ui: the whole interface, one object built by main after Core and destroyed
+// before it. Each frame main calls draw() on the interface thread with
+// Core::mutex held; draw() chooses what is shown (the opening, the first-run
+// wizard or the full interface), does the per-frame work and lays out the
+// panes. Ui reads and changes Core and its live Config directly, and only
+// ever on the interface thread with Core::mutex held.
+//
+// The member functions live in one file per window or panel:
+//   ui.cpp          init, draw, the pane layout, openFile, saveConfig
+#pragma once
+
+#include <imgui.h>
+
+#include <string>
+
+#include "common/config.h"
+
+struct Core;
+
+// The panes of the main screen for one frame, in screen pixels.
+struct PaneLayout {
+  struct Pane {
+    ImVec2 pos, size;
+  };
+  Pane left;    // station list and details
+  Pane map;     // the map canvas
+  Pane strip;   // the spectrum strip under the map; height 0 when not shown
+  Pane bottom;  // the bottom panel under the map
+};
+
+// What the pane sizes depend on besides the viewport and the font size.
+struct PaneInputs {
+  float topBarHeight = 24;        // the top bar's height, measured in the previous frame
+  bool spectrumTabShown = false;  // the bottom pane shows its spectrum tab
+  bool profileShown = false;      // the bottom pane shows an elevation profile between two points
+  bool stripWanted = false;       // the spectrum strip has something to show
+};
+
+// The panes fill the viewport below the top bar: the left pane at most 21
+// font sizes wide, the bottom pane at most 13 (more for the spectrum and the
+// profile), the strip between the map and the bottom pane; at least 50
+// pixels of height whatever the viewport.
+PaneLayout layoutPanes(ImVec2 viewportPos, ImVec2 viewportSize, float fontSize, const PaneInputs& inputs);
+
+// Terrain data (DTED cells, or a ZIP archive of them) by the file name's
+// last four characters; every other file is opened as a vector layer.
+bool isTerrainFile(const std::string& path);
+
+struct Ui {
+  explicit Ui(Core& core);
+  Ui(const Ui&) = delete;
+  Ui& operator=(const Ui&) = delete;
+
+  // One-time set-up after construction: the square style, the theme, the
+  // settings copy.
+  void init();
+  // One frame; Core::mutex held.
+  void draw();
+  // Opens a dropped or chosen file; Core::mutex held.
+  void openFile(const std::string& path);
+  // Writes the live settings to the configuration folder's config.json; a
+  // failure is logged as an error line of the event log. The one immediate
+  // save of the interface.
+  bool saveConfig();
+
+  // One-frame flags for the frame loop
+  bool wantOpenFile = false;  // the open dialog is wanted after this frame
+  bool wantQuit = false;      // the loop ends after this frame
+
+  // The single-pane layout of small touch screens; nothing sets it here.
+  bool compact = false;
+
+  Core* core;  // the engine, set at construction
+
+  // The settings copy the settings window and the wizard edit
+  Config settings;
+
+  // Windows
+  bool settingsOpen = false;
+
+  // Demo mode
+  bool demo = false;
+
+  // File opening
+  std::string status;  // the last file-open error, shown in the left pane
+
+  // Tabs and layout
+  int bottomTab = 0;        // tab of the bottom pane
+  float topBarHeight = 24;  // pixels, measured by the top bar in the previous frame
+
+  // Opening and bottom-pane switches
+  bool openingActive = true;      // the opening is being shown
+  bool openSpectrumTab = false;   // one-frame flag: the bottom pane switches to its spectrum tab
+  bool spectrumTabShown = false;  // the bottom pane shows the spectrum tab in this frame
+
+  // Steps of draw()
+  void followGps();  // copies a GPS fix into the own position when following
+  void drawPanes();  // the pane windows of the main screen
+};
