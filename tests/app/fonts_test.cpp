@@ -73,6 +73,12 @@ TEST(Fonts, PixelFontCarriesTheJapaneseTexts) {
   EXPECT_EQ(atlas.Fonts[0]->FindGlyphNoFallback(u'コ'), nullptr);
 }
 
+TEST(Resources, EmbeddedFiles) {
+  // The window icon and the three symbol sheets are PNG files.
+  for (int id : {1, 102, 103, 104})
+    EXPECT_EQ(resourceBytes(id).substr(0, 8), std::string_view("\x89PNG\r\n\x1a\n", 8)) << id;
+}
+
 TEST(Resources, MissingIdsAreReportedAsMissing) {
   std::string out = "unchanged";
   EXPECT_FALSE(loadResource(999, out));

@@ -66,7 +66,8 @@ struct Program : testing::Test {
 
   // The station's main window, once it is there; empty when it did not come.
   std::string windowOf(const Station& station) {
-    return waitForWindow(display, {"--all", "--pid", std::to_string(station.process.pid), "--name", "^APRS Skelvo$"},
+    return waitForWindow(display,
+                         {"--all", "--pid", std::to_string(station.process.pid), "--name", "^APRS Skelvo$"},
                          kWindowSeconds);
   }
 
@@ -244,8 +245,8 @@ TEST_F(Program, AlreadyRunningMessageBoxTakesAClickAndAKey) {
     if (click) {
       // Its one button sits in the bottom right corner.
       WindowGeometry g = windowGeometry(display, box);
-      xdotool(display, {"mousemove", "--sync", std::to_string(g.x + g.width - 50), std::to_string(g.y + g.height - 24),
-                        "click", "1"});
+      xdotool(display, {"mousemove", "--sync", std::to_string(g.x + g.width - 50),
+                        std::to_string(g.y + g.height - 24), "click", "1"});
     } else {
       xdotool(display, {"windowfocus", "--sync", box, "key", "Return"});
     }

@@ -27,7 +27,9 @@ TEST(StartScreen, Screens) {
     EXPECT_EQ(ui.openingActive, c.openingActive) << c.screen;
     EXPECT_EQ(ui.openSpectrumTab, c.spectrumTab) << c.screen;
     EXPECT_EQ(ui.settingsOpen, c.settingsOpen) << c.screen;
-    if (c.settingsOpen) EXPECT_EQ(ui.settings, core.config) << "the settings window edits a fresh copy";
+    if (c.settingsOpen) {
+      EXPECT_EQ(ui.settings, core.config) << "the settings window edits a fresh copy";
+    }
   }
 }
 

@@ -27,7 +27,8 @@ std::vector<std::string> findWindows(const std::string& display, const std::vect
   return ids;
 }
 
-std::string waitForWindow(const std::string& display, const std::vector<std::string>& search, double seconds) {
+std::string waitForWindow(const std::string& display, const std::vector<std::string>& search,
+                          double seconds) {
   std::string found;
   waitReal(
       [&] {
@@ -41,7 +42,8 @@ std::string waitForWindow(const std::string& display, const std::vector<std::str
 
 WindowGeometry windowGeometry(const std::string& display, const std::string& window) {
   WindowGeometry g;
-  for (const std::string& line : split(runXdotool(display, {"getwindowgeometry", "--shell", window}).output, '\n')) {
+  for (const std::string& line :
+       split(runXdotool(display, {"getwindowgeometry", "--shell", window}).output, '\n')) {
     size_t equals = line.find('=');
     if (equals == std::string::npos) continue;
     std::string key = line.substr(0, equals);
