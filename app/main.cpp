@@ -4,13 +4,15 @@
 // Start-up: the command line and the English language; one instance per
 // data folder; sockets; Core with its folders and settings (and their
 // language); the window and its GL context; ImGui with its fonts and
-// backends; the Ui; the "--screen" choice; Core::start when the first run
-// is done and no screenshot is taken; the engine tick thread.
+// backends and the map-lighting program; the Ui; the "--screen" choice;
+// Core::start when the first run is done and no screenshot is taken; the
+// engine tick thread.
 //
 // Shutdown: the tick thread is joined; the settings are saved (not after a
 // screenshot); Core::stop; the Ui goes while the GL context still exists,
-// since what owns textures must release them first; then the ImGui
-// backends and context, the GL context and the window; Core goes last.
+// since what owns textures must release them first; then the lighting
+// program, the ImGui backends and context, the GL context and the window;
+// Core goes last.
 //
 // [SECTION] Signals and pacing
 // [SECTION] Frame loop
@@ -42,6 +44,7 @@
 #include "common/translate.h"
 #include "common/util.h"
 #include "engine/core.h"
+#include "map/texture.h"
 #include "net/sockets.h"
 #include "resources/resources.h"
 #include "ui/file_dialog.h"
@@ -307,10 +310,13 @@ int main(int argc, char** argv) {
   int code = 1;
   bool sdlBackend = ImGui_ImplSDL2_InitForOpenGL(window.window, window.context);
   bool glBackend = sdlBackend && ImGui_ImplOpenGL3_Init("#version 330 core");
-  if (glBackend)
+  if (glBackend) {
+    initAdjustShader();
     code = runStation(options, core, window.window, scale, defaultSize, pixelFont, builtSize);
-  else
+    releaseAdjustShader();
+  } else {
     showMessage(MessageKind::Error, tr("OpenGL 3.3 tidak tersedia."), window.window);
+  }
 
   if (glBackend) ImGui_ImplOpenGL3_Shutdown();
   if (sdlBackend) ImGui_ImplSDL2_Shutdown();

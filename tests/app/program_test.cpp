@@ -11,6 +11,7 @@
 
 #include "common/util.h"
 #include "tests/support/graphics_session.h"
+#include "tests/support/loopback_peer.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/x_windows.h"
@@ -33,6 +34,13 @@ constexpr int kExact = 2;  // solid fills come out exactly; a little slack
 // radio link and no network, so nothing outside the test is touched.
 std::string settings(int theme) {
   return format(R"({"setupDone": true, "splash": false, "tnc": 3, "isEnable": false, "theme": %d})", theme);
+}
+
+// The same with APRS-IS at a server of the test's on 127.0.0.1.
+std::string settingsWithAprsIs(int port) {
+  return format(R"({"setupDone": true, "splash": false, "tnc": 3, "isEnable": true, "isHost": "127.0.0.1",
+                    "isPort": %d, "callsign": "YB0TST", "ssid": 0})",
+                port);
 }
 
 bool noSanitizerReport(const std::string& output) {
@@ -192,6 +200,34 @@ TEST_F(Program, EndsCleanlyOnSignalsAndOnClose) {
     EXPECT_NE(text.find("\"theme\": 3"), std::string::npos) << text;
     EXPECT_NE(text.find("\"callsign\""), std::string::npos) << "written by the program, not the test's file";
   }
+}
+
+// [SECTION] The engine
+
+// The program starts the engine with the saved settings and its tick thread
+// drives it: the APRS-IS client connects and logs in; a quit closes the
+// link. A screenshot run never starts the engine.
+TEST_F(Program, RunsTheEngineButNotForAScreenshot) {
+  LoopbackListener server;
+  ASSERT_GT(server.port, 0);
+  {
+    Station screenshot;
+    writeFile(screenshot.data.file("config.json"), settingsWithAprsIs(server.port), 0600);
+    ASSERT_TRUE(screenshot.start({"--size", "480x360", "--screenshot", screenshot.data.file("s.png")}));
+    ASSERT_TRUE(screenshot.process.waitForExit(kExitSeconds + 9)) << screenshot.output();
+    EXPECT_EQ(screenshot.process.exitCode, 0) << screenshot.output();
+    EXPECT_FALSE(server.accept(0.5)) << "the engine ran during a screenshot";
+  }
+  Station station;
+  writeFile(station.data.file("config.json"), settingsWithAprsIs(server.port), 0600);
+  ASSERT_TRUE(station.start({}));
+  ASSERT_TRUE(server.accept(kWindowSeconds)) << station.output();
+  EXPECT_TRUE(server.receiveUntil("user YB0TST pass -1 vers ", kWindowSeconds)) << server.received;
+  kill(station.process.pid, SIGTERM);
+  ASSERT_TRUE(station.process.waitForExit(kExitSeconds)) << station.output();
+  EXPECT_EQ(station.process.exitCode, 0) << station.output();
+  EXPECT_TRUE(server.peerClosed());
+  EXPECT_TRUE(noSanitizerReport(station.output())) << station.output();
 }
 
 // [SECTION] One instance per data folder
