@@ -82,8 +82,9 @@ void Ui::init() {
 }
 
 void Ui::draw() {
-  // The opening is drawn here while openingActive and the setting splash
-  // are both on; until then nothing holds it open.
+  // The opening takes every frame while openingActive and the setting
+  // splash are both on, and ends itself; without it the wizard or the full
+  // interface shows from the first frame.
   openingActive = false;
 
   if (!core->config.setupDone) {
