@@ -4,15 +4,16 @@
 // Start-up: the command line and the English language; one instance per
 // data folder; sockets; Core with its folders and settings (and their
 // language); the window and its GL context; ImGui with its fonts and
-// backends and the map-lighting program; the Ui; the "--screen" choice;
-// Core::start when the first run is done and no screenshot is taken; the
-// engine tick thread.
+// backends and the map-lighting program; the tile service on the data
+// folder's "tiles"; the Ui; the "--screen" choice; Core::start when the
+// first run is done and no screenshot is taken; the engine tick thread.
 //
 // Shutdown: the tick thread is joined; the settings are saved (not after a
-// screenshot); Core::stop; the Ui goes while the GL context still exists,
+// screenshot); Core::stop; Tiles::stop joins the download threads and
+// releases the tile textures; the Ui goes while the GL context still exists,
 // since what owns textures must release them first; then the lighting
 // program, the ImGui backends and context, the GL context and the window;
-// Core goes last.
+// Tiles and Core go last.
 //
 // [SECTION] Signals and pacing
 // [SECTION] Frame loop
@@ -45,6 +46,7 @@
 #include "common/util.h"
 #include "engine/core.h"
 #include "map/texture.h"
+#include "map/tiles.h"
 #include "net/sockets.h"
 #include "resources/resources.h"
 #include "ui/file_dialog.h"
@@ -217,10 +219,11 @@ struct FrameLoop {
 
 // From the Ui's construction to its destruction: the engine, the tick
 // thread and the frame loop. Returns the exit code.
-int runStation(const CommandLine& options, Core& core, SDL_Window* window, float scale, int defaultSize,
-               std::string_view pixelFont, int builtSize) {
+int runStation(const CommandLine& options, Core& core, Tiles& tiles, SDL_Window* window, float scale,
+               int defaultSize, std::string_view pixelFont, int builtSize) {
   const bool screenshot = !options.screenshotPath.empty();
-  Ui ui(core);
+  tiles.start(core.dataDir + "/tiles");
+  Ui ui(core, tiles);
   {
     std::lock_guard<std::mutex> lock(core.mutex);
     ui.init();
@@ -251,6 +254,7 @@ int runStation(const CommandLine& options, Core& core, SDL_Window* window, float
     std::fprintf(stderr, "APRS Skelvo: the settings could not be saved to %s/config.json\n",
                  core.configDir.c_str());
   core.stop();
+  tiles.stop();
   return loop.exitCode;
 }
 
@@ -277,6 +281,7 @@ int main(int argc, char** argv) {
 
   net::startup();
   Core core;
+  Tiles tiles;  // after Core, so that it goes first
   const Folders folders = stationFolders(options.dataDir);
   makeFolders(folders);
   core.configDir = folders.config;
@@ -312,7 +317,7 @@ int main(int argc, char** argv) {
   bool glBackend = sdlBackend && ImGui_ImplOpenGL3_Init("#version 330 core");
   if (glBackend) {
     initAdjustShader();
-    code = runStation(options, core, window.window, scale, defaultSize, pixelFont, builtSize);
+    code = runStation(options, core, tiles, window.window, scale, defaultSize, pixelFont, builtSize);
     releaseAdjustShader();
   } else {
     showMessage(MessageKind::Error, tr("OpenGL 3.3 tidak tersedia."), window.window);

@@ -6,6 +6,7 @@
 #include "map/map_view.h"
 #include "map/texture.h"
 #include "map/tiles.h"
+#include "ui/themes.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ void MapView::draw(Core& core, Tiles& tiles) {
              ImGui::GetFontSize());
   const ImVec2 end(origin.x + size.x, origin.y + size.y);
   drawList->PushClipRect(origin, end, true);
-  drawList->AddRectFilled(origin, end, ImGui::GetColorU32(ImGuiCol_WindowBg));
+  drawList->AddRectFilled(origin, end, currentTheme().colors[1]);  // the map background
 
   // The canvas item: answers to both buttons, and lets the map's own
   // buttons drawn later over it take the pointer.

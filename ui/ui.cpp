@@ -8,6 +8,7 @@
 #include "common/translate.h"
 #include "common/util.h"
 #include "engine/core.h"
+#include "map/tiles.h"
 #include "ui/platform.h"
 #include "ui/themes.h"
 
@@ -65,7 +66,7 @@ bool isTerrainFile(const std::string& path) {
 
 // [SECTION] Ui: init, draw, openFile, saveConfig
 
-Ui::Ui(Core& core) : core(&core) {}
+Ui::Ui(Core& core, Tiles& tiles) : core(&core), tiles(&tiles) {}
 
 void Ui::init() {
   ImGuiStyle& style = ImGui::GetStyle();
@@ -92,6 +93,11 @@ void Ui::draw() {
     followGps();
     return;
   }
+
+  // The tile source of the settings, then the tiles that arrived.
+  const Config& config = core->config;
+  tiles->setSource(config.mapSource, config.customUrl, config.offlineOnly);
+  tiles->update();
 
   // The map's path animations and the packet sounds take each event, oldest
   // first, before it goes.
@@ -125,6 +131,7 @@ void Ui::drawPanes() {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
   beginPane("##map", layout.map, ImGuiWindowFlags_NoScrollWithMouse);
   ImGui::PopStyleVar();
+  map.draw(*core, *tiles);
   ImGui::End();
 
   beginPane("##bottom", layout.bottom);

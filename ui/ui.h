@@ -14,8 +14,10 @@
 #include <string>
 
 #include "common/config.h"
+#include "map/map_view.h"
 
 struct Core;
+struct Tiles;
 
 // The panes of the main screen for one frame, in screen pixels.
 struct PaneLayout {
@@ -47,7 +49,7 @@ PaneLayout layoutPanes(ImVec2 viewportPos, ImVec2 viewportSize, float fontSize, 
 bool isTerrainFile(const std::string& path);
 
 struct Ui {
-  explicit Ui(Core& core);
+  Ui(Core& core, Tiles& tiles);
   Ui(const Ui&) = delete;
   Ui& operator=(const Ui&) = delete;
 
@@ -70,7 +72,11 @@ struct Ui {
   // The single-pane layout of small touch screens; nothing sets it here.
   bool compact = false;
 
-  Core* core;  // the engine, set at construction
+  Core* core;    // the engine, set at construction
+  Tiles* tiles;  // the tile service, set at construction
+
+  // The map canvas with its layers, selection and one-frame flags
+  MapView map;
 
   // The settings copy the settings window and the wizard edit
   Config settings;

@@ -1,7 +1,7 @@
 // The station's program itself under a private X server: screenshots of the
-// main screen at three sizes checked for what a fault would break, a failed
-// screenshot, one instance per data folder, the three ways to end a run, and
-// real clicks, keys and resizes through xdotool.
+// main screen at three sizes checked for what a fault would break, the map
+// over a tile server on 127.0.0.1, a failed screenshot, one instance per data folder, the three ways to end a
+// run, and real clicks, keys and resizes through xdotool.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "common/util.h"
+#include "map/tile_sources.h"
 #include "tests/support/graphics_session.h"
 #include "tests/support/loopback_peer.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tile_server.h"
 #include "tests/support/x_windows.h"
 
 namespace {
@@ -25,15 +27,19 @@ constexpr double kExitSeconds = 60;
 // The frame's clear colour (0.05, 0.05, 0.12), seen where no pane lies: the
 // top bar's place until the top bar is drawn there.
 const Picture::Rgb kClear{13, 13, 31};
-// Amber: c0 the panes' background, c3 their borders.
+// Amber: c0 the panes' background, c1 the map's, c3 their borders.
 const Picture::Rgb kAmberBackground = rgbOf(0xff000b12);
+const Picture::Rgb kAmberMap = rgbOf(0xff00111c);
 const Picture::Rgb kAmberBorder = rgbOf(0xff0068a0);
 constexpr int kExact = 2;  // solid fills come out exactly; a little slack
 
 // Settings for a test's data folder: the first run done, no opening, no
-// radio link and no network, so nothing outside the test is touched.
+// radio link, no network and no tile source, so nothing outside the test is
+// touched.
 std::string settings(int theme) {
-  return format(R"({"setupDone": true, "splash": false, "tnc": 3, "isEnable": false, "theme": %d})", theme);
+  return format(
+      R"({"setupDone": true, "splash": false, "tnc": 3, "isEnable": false, "mapSource": 6, "theme": %d})",
+      theme);
 }
 
 // The same with APRS-IS at a server of the test's on 127.0.0.1.
@@ -109,7 +115,9 @@ void checkMainScreen(const Picture& picture, const Layout& layout) {
   ASSERT_EQ(picture.height, h);
   EXPECT_GT(picture.share(0, 0, w, 22, kClear, kExact), 0.99) << "the top bar's place";
   EXPECT_GT(picture.share(4, 30, l - 4, h - 4, kAmberBackground, kExact), 0.99) << "left pane";
-  EXPECT_GT(picture.share(l + 4, 30, w - 4, m - 4, kAmberBackground, kExact), 0.99) << "map pane";
+  // The map without tiles: its background under a faint grid every 64 pixels.
+  EXPECT_GT(picture.share(l + 4, 30, w - 4, m - 4, kAmberMap, kExact), 0.95) << "map pane";
+  EXPECT_LT(picture.share(l + 4, 30, w - 4, m - 4, kAmberMap, kExact), 0.99) << "the map's grid";
   EXPECT_GT(picture.share(l + 4, m + 4, w - 4, h - 4, kAmberBackground, kExact), 0.99) << "bottom pane";
   auto borderNear = [&](int x0, int y0, int x1, int y1) {
     return picture.share(x0, y0, x1, y1, kAmberBorder, kExact) > 0;
@@ -174,6 +182,67 @@ TEST_F(Program, LayoutFollowsAResize) {
   ASSERT_TRUE(Picture::load(station.data.file("r.png"), picture));
   // H 676: left min(350, 294), bottom min(236.6, 182)
   checkMainScreen(picture, {1000, 700, 294, 518});
+}
+
+// [SECTION] The map
+
+// The map pane over the tile server on 127.0.0.1 at 1280 x 800: the canvas
+// runs from (294, 24) to (1280, 618), so the view centre is (787, 321). At
+// each zoom the view is centred on a corner where four tiles meet; each
+// test tile is one colour that tells which it is.
+TEST_F(Program, MapOverTheLoopbackTileServer) {
+  TileServer server;
+  ASSERT_NE(server.port, 0) << "the tile server did not start";
+  struct Case {
+    const char* name;
+    double lat, lon, zoom;
+    float saturation;
+    int z, x, y;  // the tile north-west of the centre
+  };
+  const Case cases[] = {
+      {"zoom3", 0, 0, 3, 1, 3, 3, 3},
+      // Longitude 3263 / 4096 x 360 - 180, latitude atan(sinh(pi (1 - 2 x 2119 / 4096))).
+      {"zoom12", -6.227933930268671, 106.787109375, 12, 1, 12, 3262, 2118},
+      {"zoom12-grey", -6.227933930268671, 106.787109375, 12, 0, 12, 3262, 2118},
+  };
+  std::vector<Station> stations(std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    std::string config = format(
+        R"({"setupDone": true, "splash": false, "tnc": 3, "isEnable": false, "theme": 3, "mapSource": 5,)"
+        R"( "customUrl": "%s", "mapLat": %.15g, "mapLon": %.15g, "mapZoom": %g, "mapSaturation": %g})",
+        server.tileTemplate().c_str(), c.lat, c.lon, c.zoom, c.saturation);
+    ASSERT_TRUE(writeFile(stations[i].data.file("config.json"), config, 0600));
+    ASSERT_TRUE(stations[i].start(
+        {"--screen", "main", "--size", "1280x800", "--screenshot", stations[i].data.file("map.png")}));
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    Station& station = stations[i];
+    ASSERT_TRUE(station.process.waitForExit(kExitSeconds + 9));
+    EXPECT_EQ(station.process.exitCode, 0) << station.output();
+    EXPECT_TRUE(noSanitizerReport(station.output())) << station.output();
+    Picture picture;
+    ASSERT_TRUE(Picture::load(station.data.file("map.png"), picture));
+    for (int dy : {0, 1}) {
+      for (int dx : {0, 1}) {
+        TileServer::Rgb tile = TileServer::tileColour(c.z, c.x + dx, c.y + dy);
+        Picture::Rgb want{tile.r, tile.g, tile.b};
+        if (c.saturation == 0) {
+          int grey = static_cast<int>(0.299 * tile.r + 0.587 * tile.g + 0.114 * tile.b + 0.5);
+          want = {grey, grey, grey};
+        }
+        Picture::Rgb got = picture.at(787 - 64 + 128 * dx, 321 - 64 + 128 * dy);
+        EXPECT_TRUE(near(got, want, 2))
+            << "tile " << c.x + dx << "/" << c.y + dy << ": " << got.r << "," << got.g << "," << got.b;
+      }
+    }
+    // The tiles came through the cache on disk.
+    std::string folder = tileCacheFolder("custom", server.tileTemplate()), cached;
+    EXPECT_TRUE(
+        readFile(station.data.file(format("tiles/%s/%d/%d/%d.tile", folder.c_str(), c.z, c.x, c.y)), cached));
+  }
 }
 
 // [SECTION] Ending a run

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core.h"
+#include "map/tiles.h"
 #include "ui/ui.h"
 
 namespace {
@@ -19,7 +20,8 @@ TEST(StartScreen, Screens) {
   };
   for (const Case& c : cases) {
     Core core;
-    Ui ui(core);
+    Tiles tiles;
+    Ui ui(core, tiles);
     core.config.callsign = "YB0XYZ";
     applyScreenBeforeStart(c.screen, core, ui);
     applyScreenAfterStart(c.screen, core, ui);

@@ -7,6 +7,7 @@
 
 #include "common/util.h"
 #include "engine/core.h"
+#include "map/tiles.h"
 #include "tests/support/imgui_driver.h"
 #include "tests/support/temp_dir.h"
 #include "ui/themes.h"
@@ -104,7 +105,8 @@ struct UiFrames : testing::Test {
   Core core;
   TempDir folder;
   ImGuiDriver driver{ImVec2(1280, 800)};
-  Ui ui{core};
+  Tiles tiles;  // not started: what the map asks for stays queued
+  Ui ui{core, tiles};
 
   void SetUp() override {
     core.configDir = core.dataDir = folder.path;
