@@ -45,7 +45,7 @@ std::string settings(int theme) {
 // The same with APRS-IS at a server of the test's on 127.0.0.1.
 std::string settingsWithAprsIs(int port) {
   return format(R"({"setupDone": true, "splash": false, "tnc": 3, "isEnable": true, "isHost": "127.0.0.1",
-                    "isPort": %d, "callsign": "YB0TST", "ssid": 0})",
+                    "isPort": %d, "callsign": "YB0TST", "ssid": 0, "mapSource": 6})",
                 port);
 }
 
