@@ -50,4 +50,22 @@ inline std::shared_ptr<geo::Layer> makeLayer(const std::vector<LineSpec>& lines)
   return layer;
 }
 
+// n east-west and n north-south streets spacing units apart from at(0, 0)
+// southwards and eastwards, each one line, sharing their crossings.
+inline std::vector<LineSpec> squareGrid(int n, int64_t spacing) {
+  std::vector<LineSpec> lines;
+  for (int i = 0; i < n; i++) {
+    LineSpec row, column;
+    row.parts.resize(1);
+    column.parts.resize(1);
+    for (int j = 0; j < n; j++) {
+      row.parts[0].push_back(at(j * spacing, i * spacing));
+      column.parts[0].push_back(at(i * spacing, j * spacing));
+    }
+    lines.push_back(row);
+    lines.push_back(column);
+  }
+  return lines;
+}
+
 }  // namespace route_test

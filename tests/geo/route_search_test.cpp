@@ -196,18 +196,8 @@ TEST(Search, SampleKeepsTheRouteWhenItAloneFillsTheBudget) {
 TEST(Search, SampleBudgetPerLeg) {
   // A grid of equal blocks, 130 by 130 streets 100 units apart: searched
   // corner to corner, nearly every node is settled, and many of them tie.
-  std::vector<LineSpec> lines;
   const int n = 130;
-  for (int i = 0; i < n; i++) {
-    std::vector<geo::Vtx> row, column;
-    for (int j = 0; j < n; j++) {
-      row.push_back(at(j * 100, i * 100));
-      column.push_back(at(i * 100, j * 100));
-    }
-    lines.push_back({{row}});
-    lines.push_back({{column}});
-  }
-  route::Layers layers = {makeLayer(lines)};
+  route::Layers layers = {makeLayer(route_test::squareGrid(n, 100))};
   const geo::Vtx corner = at(0, 0), opposite = at((n - 1) * 100, (n - 1) * 100);
   route::Result two = search(layers, {corner, opposite});
   ASSERT_TRUE(two.ok);
@@ -256,29 +246,10 @@ TEST(Search, SampleTiesDoNotDropEveryCandidate) {
             (std::vector<geo::Vtx>{at(0, 0), at(0, 50), at(0, 0), at(-50, 0), at(0, 0), at(100, 0)}));
 }
 
-}  // namespace
-
-namespace {
-
-// A square grid of 1000 by 1000 streets: in this build its graph takes
-// seconds to build and as long again to search corner to corner.
-route::Layers bigGrid() {
-  std::vector<LineSpec> lines;
-  const int n = 1000;
-  for (int i = 0; i < n; i++) {
-    std::vector<geo::Vtx> row, column;
-    for (int j = 0; j < n; j++) {
-      row.push_back(at(j * 1000, i * 1000));
-      column.push_back(at(i * 1000, j * 1000));
-    }
-    lines.push_back({{row}});
-    lines.push_back({{column}});
-  }
-  return {makeLayer(lines)};
-}
-
 TEST(Search, CancelStopsSoonInEveryPhase) {
-  const route::Layers layers = bigGrid();
+  // 1000 by 1000 streets: in this build the graph takes seconds to build
+  // and as long again to search corner to corner.
+  const route::Layers layers = {makeLayer(route_test::squareGrid(1000, 1000))};
   const std::vector<geo::Vtx> corners = {at(0, 0), at(999000, 999000)};
   // From the gathering of points through the junction sort, the edges, to A*.
   for (int delayMs : {0, 30, 300, 1000, 2000, 3500}) {
