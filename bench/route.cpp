@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
   std::vector<double> buildTimes;
   for (int round = 0; round < 3; round++) {
     t = seconds();
-    route::buildGraph(layers, corner, opposite, 3000, false, nullptr, 30000000, graph);
+    route::buildGraph(layers, corner, opposite, 3000, false, nullptr, route::vertexLimit, graph);
     buildTimes.push_back(seconds() - t);
   }
 
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
   for (const Leg& leg : legs) {
     t = seconds();
     route::Result r = route::search(layers, {vtx(leg.fromI, leg.fromJ), vtx(leg.toI, leg.toJ)}, 1, false,
-                                    nullptr, 30000000);
+                                    nullptr, route::vertexLimit);
     legTimes.push_back(seconds() - t);
     legLengths.push_back(r.ok ? r.lengthM : -1);
   }

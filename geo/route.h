@@ -50,6 +50,10 @@ extern const char* const noLineNearPoint;  // "tidak ada garis di dekat titik"
 extern const char* const noPathBetween;    // "tidak ada jalur yang menghubungkan kedua titik"
 extern const char* const areaTooLarge;     // "area terlalu besar untuk dirutekan"
 
+// Line points one graph build may gather when the routing mode searches:
+// bounds the memory of a search (a few hundred megabytes).
+constexpr uint64_t vertexLimit = 30000000;
+
 // The route through the waypoints along the layers' line features: vehicle
 // mode uses routable features and obeys one-way rules, free mode uses every
 // line both ways. A waypoint snaps to a line within snapRadiusM metres. One

@@ -19,7 +19,8 @@ constexpr uint64_t largestVertexLimit = (uint64_t(1) << 31) - 16;
 
 // Every qualifying feature of the layers for the window, in layer and
 // feature order, decoded into one reused shape. visit(layerIndex, feature,
-// shape) returns false to stop. False when cancelled.
+// shape) returns false to stop. False when stopped early, by the cancel flag
+// or by visit.
 template <typename Visit>
 bool forEachQualifying(const Layers& layers, const Window& window, bool vehicleMode,
                        const std::atomic<bool>* cancel, Visit visit) {
@@ -36,7 +37,7 @@ bool forEachQualifying(const Layers& layers, const Window& window, bool vehicleM
       if (!qualifies(layer, i, window, vehicleMode)) continue;
       layer.geometry(i, shape);
       pointsSinceTest += shape.points.size();
-      if (!visit(l, i, shape)) return true;
+      if (!visit(l, i, shape)) return false;
     }
   }
   return true;
@@ -49,6 +50,7 @@ struct EdgeCutter {
   std::vector<uint32_t> junctionNodes;  // node of each junction, noNode until made
   const Snap& start;
   const Snap& end;
+  const std::atomic<bool>* cancel;
 
   // The current piece of line.
   std::vector<geo::Vtx> piece;
@@ -106,16 +108,19 @@ struct EdgeCutter {
     pieceLength = 0;
   }
 
-  // One part of a feature with the waypoints that lie on it inserted.
-  void cutPart(const geo::Vtx* points, size_t count, const Snap* onPart[2]) {
+  // One part of a feature with the waypoints that lie on it inserted;
+  // false when cancelled meanwhile.
+  bool cutPart(const geo::Vtx* points, size_t count, const Snap* onPart[2]) {
     beginPart(points[0]);
     for (size_t k = 0; k + 1 < count; k++) {
+      if (k % pointsPerCancelTest == pointsPerCancelTest - 1 && cancelled(cancel)) return false;
       if (k > 0) addPoint(points[k], false, false);
       for (int w = 0; w < 2; w++) {
         if (onPart[w] && onPart[w]->segment == k) addPoint(onPart[w]->pos, true, false);
       }
     }
     addPoint(points[count - 1], false, true);
+    return true;
   }
 };
 
@@ -149,8 +154,7 @@ BuildStatus buildGraph(const Layers& layers, const Snap& start, const Snap& end,
         points.insert(points.end(), shape.points.begin(), shape.points.end());
         return true;
       });
-  if (!ran) return BuildStatus::Cancelled;
-  if (tooLarge) return BuildStatus::TooLarge;
+  if (!ran) return tooLarge ? BuildStatus::TooLarge : BuildStatus::Cancelled;
   std::vector<geo::Vtx> junctions;
   if (!findJunctions(points, cancel, junctions)) return BuildStatus::Cancelled;
   std::vector<geo::Vtx>().swap(points);
@@ -160,7 +164,8 @@ BuildStatus buildGraph(const Layers& layers, const Snap& start, const Snap& end,
   out.nodes.push_back(start.pos);
   out.target = start.pos == end.pos ? 0 : 1;
   if (out.target == 1) out.nodes.push_back(end.pos);
-  EdgeCutter cutter{out, junctions, std::vector<uint32_t>(junctions.size(), noNode), start, end, {}, 0, 0, 0};
+  EdgeCutter cutter{
+      out, junctions, std::vector<uint32_t>(junctions.size(), noNode), start, end, cancel, {}, 0, 0, 0};
   ran = forEachQualifying(
       layers, box, vehicleMode, cancel, [&](uint64_t l, uint64_t i, const geo::Shape& shape) {
         cutter.direction = vehicleMode ? static_cast<int8_t>(layers[l]->oneway(i)) : 0;
@@ -177,7 +182,7 @@ BuildStatus buildGraph(const Layers& layers, const Snap& start, const Snap& end,
                (on[1]->segment == on[0]->segment && on[1]->t < on[0]->t))) {
             std::swap(on[0], on[1]);
           }
-          cutter.cutPart(shape.points.data() + first, last - first, on);
+          if (!cutter.cutPart(shape.points.data() + first, last - first, on)) return false;
         }
         return true;
       });

@@ -98,7 +98,7 @@ struct Built {
 };
 
 Built build(const route::Layers& layers, geo::Vtx from, geo::Vtx to, bool vehicle = false,
-            uint64_t limit = 30000000, const std::atomic<bool>* cancel = nullptr) {
+            uint64_t limit = route::vertexLimit, const std::atomic<bool>* cancel = nullptr) {
   Built b;
   route::Snap s = snap(layers, from, 50, vehicle), e = snap(layers, to, 50, vehicle);
   EXPECT_LT(s.distanceM, route::noSnap);

@@ -234,7 +234,7 @@ void compare(const route::Layers& layers, const std::vector<std::string>& layerP
     SCOPED_TRACE(f.name + (vehicle ? " vehicle" : " free") + " query " + std::to_string(q));
     const auto& [a, b] = f.queries[q];
     route::Result r = route::search(layers, {geo::toVtx(a.lat, a.lon), geo::toVtx(b.lat, b.lon)}, 1, vehicle,
-                                    nullptr, 30000000);
+                                    nullptr, route::vertexLimit);
     const Expected& e = expected[q];
     EXPECT_EQ(r.ok, e.found) << r.message;
     if (!e.found) {

@@ -15,10 +15,9 @@ using route_test::at;
 using route_test::LineSpec;
 using route_test::makeLayer;
 constexpr double unit = geo::metresPerUnit;  // metres per grid unit at the equator
-constexpr uint64_t vertexLimit = 30000000;
 
 route::Result search(const route::Layers& layers, const std::vector<geo::Vtx>& waypoints,
-                     bool vehicle = false, uint64_t limit = vertexLimit,
+                     bool vehicle = false, uint64_t limit = route::vertexLimit,
                      const std::atomic<bool>* cancel = nullptr) {
   return route::search(layers, waypoints, 50, vehicle, cancel, limit);
 }
@@ -254,8 +253,9 @@ TEST(Search, CancelStopsSoonInEveryPhase) {
   // From the gathering of points through the junction sort, the edges, to A*.
   for (int delayMs : {0, 30, 300, 1000, 2000, 3500}) {
     std::atomic<bool> cancel{false};
-    std::future<route::Result> running = std::async(
-        std::launch::async, [&] { return route::search(layers, corners, 50, false, &cancel, vertexLimit); });
+    std::future<route::Result> running = std::async(std::launch::async, [&] {
+      return route::search(layers, corners, 50, false, &cancel, route::vertexLimit);
+    });
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     const auto cancelledAt = std::chrono::steady_clock::now();
     cancel = true;
