@@ -11,37 +11,9 @@ namespace {
 
 constexpr uint32_t noNode = 0xFFFFFFFF;
 constexpr size_t notJunction = static_cast<size_t>(-1);
-// Points read between two cancel tests, besides the test every 4096 features.
-constexpr uint64_t pointsPerCancelTest = uint64_t(1) << 16;
 // Graph indexes are 32-bit and a point may open one edge and close another,
 // so no build gathers more points than this, whatever the caller's limit.
 constexpr uint64_t largestVertexLimit = (uint64_t(1) << 31) - 16;
-
-// Every qualifying feature of the layers for the window, in layer and
-// feature order, decoded into one reused shape. visit(layerIndex, feature,
-// shape) returns false to stop. False when stopped early, by the cancel flag
-// or by visit.
-template <typename Visit>
-bool forEachQualifying(const Layers& layers, const Window& window, bool vehicleMode,
-                       const std::atomic<bool>* cancel, Visit visit) {
-  geo::Shape shape;
-  uint64_t pointsSinceTest = 0;
-  for (uint64_t l = 0; l < layers.size(); l++) {
-    if (!layers[l]) continue;
-    const geo::Layer& layer = *layers[l];
-    for (uint64_t i = 0; i < layer.features.size(); i++) {
-      if (i % 4096 == 0 || pointsSinceTest >= pointsPerCancelTest) {
-        if (cancelled(cancel)) return false;
-        pointsSinceTest = 0;
-      }
-      if (!qualifies(layer, i, window, vehicleMode)) continue;
-      layer.geometry(i, shape);
-      pointsSinceTest += shape.points.size();
-      if (!visit(l, i, shape)) return false;
-    }
-  }
-  return true;
-}
 
 // Cuts parts into edges and appends them to the graph.
 struct EdgeCutter {
@@ -166,26 +138,26 @@ BuildStatus buildGraph(const Layers& layers, const Snap& start, const Snap& end,
   if (out.target == 1) out.nodes.push_back(end.pos);
   EdgeCutter cutter{
       out, junctions, std::vector<uint32_t>(junctions.size(), noNode), start, end, cancel, {}, 0, 0, 0};
-  ran = forEachQualifying(
-      layers, box, vehicleMode, cancel, [&](uint64_t l, uint64_t i, const geo::Shape& shape) {
-        cutter.direction = vehicleMode ? static_cast<int8_t>(layers[l]->oneway(i)) : 0;
-        for (size_t part = 0; part < shape.partStarts.size(); part++) {
-          const size_t first = shape.partStarts[part];
-          const size_t last =
-              part + 1 < shape.partStarts.size() ? shape.partStarts[part + 1] : shape.points.size();
-          if (last < first + 2) continue;
-          // The waypoints on this part, the one further along the line second.
-          const Snap* on[2] = {onPart(start, l, i, part) ? &start : nullptr,
-                               onPart(end, l, i, part) ? &end : nullptr};
-          if (on[0] && on[1] &&
-              (on[1]->segment < on[0]->segment ||
-               (on[1]->segment == on[0]->segment && on[1]->t < on[0]->t))) {
-            std::swap(on[0], on[1]);
-          }
-          if (!cutter.cutPart(shape.points.data() + first, last - first, on)) return false;
-        }
-        return true;
-      });
+  ran = forEachQualifying(layers, box, vehicleMode, cancel,
+                          [&](uint64_t l, uint64_t i, const geo::Shape& shape) {
+                            cutter.direction = vehicleMode ? static_cast<int8_t>(layers[l]->oneway(i)) : 0;
+                            for (size_t part = 0; part < shape.partStarts.size(); part++) {
+                              const size_t first = shape.partStarts[part];
+                              const size_t last = partEnd(shape, part);
+                              if (last < first + 2) continue;
+                              // The waypoints on this part, the one further along the line second.
+                              const Snap* on[2] = {onPart(start, l, i, part) ? &start : nullptr,
+                                                   onPart(end, l, i, part) ? &end : nullptr};
+                              if (on[0] && on[1] &&
+                                  (on[1]->segment < on[0]->segment ||
+                                   (on[1]->segment == on[0]->segment && on[1]->t < on[0]->t))) {
+                                std::swap(on[0], on[1]);
+                              }
+                              if (!cutter.cutPart(shape.points.data() + first, last - first, on))
+                                return false;
+                            }
+                            return true;
+                          });
   return ran ? BuildStatus::Built : BuildStatus::Cancelled;
 }
 

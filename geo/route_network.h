@@ -91,6 +91,41 @@ int64_t gridUnits(double metres, double y);
 // and whose box touches the window.
 bool qualifies(const geo::Layer& layer, uint64_t i, const Window& window, bool vehicleMode);
 
+// One past the last point of a part of a shape.
+inline size_t partEnd(const geo::Shape& shape, size_t part) {
+  return part + 1 < shape.partStarts.size() ? shape.partStarts[part + 1] : shape.points.size();
+}
+
+// Points read between two cancel tests within long work, besides the test
+// every 4096 features.
+constexpr uint64_t pointsPerCancelTest = uint64_t(1) << 16;
+
+// Every qualifying feature of the layers for the window, in layer and
+// feature order, decoded into one reused shape. visit(layerIndex, feature,
+// shape) returns false to stop. False when stopped early, by the cancel flag
+// or by visit.
+template <typename Visit>
+bool forEachQualifying(const Layers& layers, const Window& window, bool vehicleMode,
+                       const std::atomic<bool>* cancel, Visit visit) {
+  geo::Shape shape;
+  uint64_t pointsSinceTest = 0;
+  for (uint64_t l = 0; l < layers.size(); l++) {
+    if (!layers[l]) continue;
+    const geo::Layer& layer = *layers[l];
+    for (uint64_t i = 0; i < layer.features.size(); i++) {
+      if (i % 4096 == 0 || pointsSinceTest >= pointsPerCancelTest) {
+        if (cancelled(cancel)) return false;
+        pointsSinceTest = 0;
+      }
+      if (!qualifies(layer, i, window, vehicleMode)) continue;
+      layer.geometry(i, shape);
+      pointsSinceTest += shape.points.size();
+      if (!visit(l, i, shape)) return false;
+    }
+  }
+  return true;
+}
+
 // Reorders points (sorted block by block) and appends to junctions, in ascending order and once each,
 // every value that occurs at least twice. The work runs in steps between
 // which the cancel flag is tested; false when it was set.

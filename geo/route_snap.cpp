@@ -14,6 +14,17 @@ constexpr double pi = 3.14159265358979323846;
 // conversion to an integer defined for any margin.
 constexpr double largestMargin = 2 * geo::gridSize;
 
+// The grid point of the segment from p1 to p2 nearest to (x, y), and how
+// far along the segment it lies (0 at p1, 1 at p2).
+geo::Vtx nearestOnSegment(geo::Vtx p1, geo::Vtx p2, double x, double y, double& t) {
+  const double x1 = geo::vtxX(p1), y1 = geo::vtxY(p1);
+  const double dx = geo::vtxX(p2) - x1, dy = geo::vtxY(p2) - y1;
+  const double squared = dx * dx + dy * dy;
+  t = squared > 0 ? std::clamp(((x - x1) * dx + (y - y1) * dy) / squared, 0.0, 1.0) : 0;
+  return geo::makeVtx(static_cast<uint32_t>(std::round(x1 + t * dx)),
+                      static_cast<uint32_t>(std::round(y1 + t * dy)));
+}
+
 }  // namespace
 
 int64_t gridUnits(double metres, double y) {
@@ -36,31 +47,20 @@ Snap snapWaypoint(const Layers& layers, geo::Vtx waypoint, double radiusM, bool 
   const Window window{geo::vtxX(waypoint) - r, geo::vtxY(waypoint) - r, geo::vtxX(waypoint) + r,
                       geo::vtxY(waypoint) + r};
   Snap best;
-  geo::Shape shape;
-  for (uint64_t l = 0; l < layers.size(); l++) {
-    if (!layers[l]) continue;
-    const geo::Layer& layer = *layers[l];
-    for (uint64_t i = 0; i < layer.features.size(); i++) {
-      if (i % 4096 == 0 && cancelled(cancel)) return Snap();
-      if (!qualifies(layer, i, window, vehicleMode)) continue;
-      layer.geometry(i, shape);
-      for (size_t part = 0; part < shape.partStarts.size(); part++) {
-        const size_t begin = shape.partStarts[part];
-        const size_t end =
-            part + 1 < shape.partStarts.size() ? shape.partStarts[part + 1] : shape.points.size();
-        for (size_t k = begin; k + 1 < end; k++) {
-          const double x1 = geo::vtxX(shape.points[k]), y1 = geo::vtxY(shape.points[k]);
-          const double dx = geo::vtxX(shape.points[k + 1]) - x1, dy = geo::vtxY(shape.points[k + 1]) - y1;
-          const double squared = dx * dx + dy * dy;
-          const double t = squared > 0 ? std::clamp(((x - x1) * dx + (y - y1) * dy) / squared, 0.0, 1.0) : 0;
-          const geo::Vtx candidate = geo::makeVtx(static_cast<uint32_t>(std::round(x1 + t * dx)),
-                                                  static_cast<uint32_t>(std::round(y1 + t * dy)));
-          const double distance = geo::distanceMeters(candidate, waypoint);
-          if (distance < best.distanceM) best = {l, i, part, k - begin, t, distance, candidate};
+  bool ran = forEachQualifying(
+      layers, window, vehicleMode, cancel, [&](uint64_t l, uint64_t i, const geo::Shape& shape) {
+        for (size_t part = 0; part < shape.partStarts.size(); part++) {
+          const size_t begin = shape.partStarts[part], end = partEnd(shape, part);
+          for (size_t k = begin; k + 1 < end; k++) {
+            double t = 0;
+            const geo::Vtx candidate = nearestOnSegment(shape.points[k], shape.points[k + 1], x, y, t);
+            const double distance = geo::distanceMeters(candidate, waypoint);
+            if (distance < best.distanceM) best = {l, i, part, k - begin, t, distance, candidate};
+          }
         }
-      }
-    }
-  }
+        return true;
+      });
+  if (!ran) return Snap();
   return best.distanceM <= radiusM ? best : Snap();
 }
 
