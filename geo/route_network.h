@@ -64,7 +64,7 @@ enum class BuildStatus { Built, TooLarge, Cancelled };
 
 // The nearest point within radiusM metres of waypoint on a qualifying line;
 // on equal distances the first one met wins. Not found (or cancelled):
-// distanceM is 1e18.
+// distanceM is noSnap.
 Snap snapWaypoint(const Layers& layers, geo::Vtx waypoint, double radiusM, bool vehicleMode,
                   const std::atomic<bool>* cancel);
 
@@ -73,6 +73,8 @@ Snap snapWaypoint(const Layers& layers, geo::Vtx waypoint, double radiusM, bool 
 // lines hold more than vertexLimit points.
 BuildStatus buildGraph(const Layers& layers, const Snap& start, const Snap& end, double marginM,
                        bool vehicleMode, const std::atomic<bool>* cancel, uint64_t vertexLimit, Graph& out);
+
+// [SECTION] Shared by snapping and the graph build
 
 // Whether the search was asked to stop; a null flag never is.
 inline bool cancelled(const std::atomic<bool>* cancel) {
@@ -126,9 +128,10 @@ bool forEachQualifying(const Layers& layers, const Window& window, bool vehicleM
   return true;
 }
 
-// Reorders points (sorted block by block) and appends to junctions, in ascending order and once each,
-// every value that occurs at least twice. The work runs in steps between
-// which the cancel flag is tested; false when it was set.
+// Reorders points (sorted block by block) and appends to junctions, in
+// ascending order and once each, every value that occurs at least twice.
+// The work runs in steps between which the cancel flag is tested; false
+// when it was set.
 bool findJunctions(std::vector<geo::Vtx>& points, const std::atomic<bool>* cancel,
                    std::vector<geo::Vtx>& junctions);
 
