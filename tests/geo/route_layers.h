@@ -17,16 +17,16 @@ inline geo::Vtx at(int64_t dx, int64_t dy) {
   return geo::makeVtx(static_cast<uint32_t>(centre + dx), static_cast<uint32_t>(centre + dy));
 }
 
-struct LineSpec {
+struct TestLine {
   std::vector<std::vector<geo::Vtx>> parts;
   uint8_t flags = 0;  // geo::onewayForwardFlag, onewayReverseFlag, notRoutableFlag
   geo::FeatureKind kind = geo::FeatureKind::Line;
 };
 
 // A layer held the way the GeoJSON reader holds one, feature by feature.
-inline std::shared_ptr<geo::Layer> makeLayer(const std::vector<LineSpec>& lines) {
+inline std::shared_ptr<geo::Layer> makeLayer(const std::vector<TestLine>& lines) {
   auto layer = std::make_shared<geo::Layer>();
-  for (const LineSpec& line : lines) {
+  for (const TestLine& line : lines) {
     geo::Feature f;
     f.offset = layer->partStarts.size();
     f.length = static_cast<uint32_t>(line.parts.size());
@@ -52,10 +52,10 @@ inline std::shared_ptr<geo::Layer> makeLayer(const std::vector<LineSpec>& lines)
 
 // n east-west and n north-south streets spacing units apart from at(0, 0)
 // southwards and eastwards, each one line, sharing their crossings.
-inline std::vector<LineSpec> squareGrid(int n, int64_t spacing) {
-  std::vector<LineSpec> lines;
+inline std::vector<TestLine> squareGrid(int n, int64_t spacing) {
+  std::vector<TestLine> lines;
   for (int i = 0; i < n; i++) {
-    LineSpec row, column;
+    TestLine row, column;
     row.parts.resize(1);
     column.parts.resize(1);
     for (int j = 0; j < n; j++) {

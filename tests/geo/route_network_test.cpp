@@ -55,7 +55,7 @@ TEST(Snap, RoundsToTheNearestGridPoint) {
 TEST(Snap, WhichFeaturesCount) {
   using geo::FeatureKind;
   const geo::Vtx waypoint = at(0, 0);
-  std::vector<route_test::LineSpec> lines = {
+  std::vector<route_test::TestLine> lines = {
       {{{at(-5, -5)}}, 0, FeatureKind::Point},  // 0: a point on it
       {{{at(-100, -100), at(100, -100), at(100, 100), at(-100, -100)}}, 0, FeatureKind::Polygon},  // 1
       {{{at(-1000, 200), at(1000, 200)}}, geo::notRoutableFlag},  // 2: a footway
@@ -169,7 +169,7 @@ TEST(Graph, SameWaypointTwiceIsOneNode) {
 }
 
 TEST(Graph, LineDrawnTwiceGivesParallelEdges) {
-  const route_test::LineSpec road{{{at(0, 0), at(5000, 0), at(9000, 0)}}};
+  const route_test::TestLine road{{{at(0, 0), at(5000, 0), at(9000, 0)}}};
   Built built = build({makeLayer({road, road})}, at(1000, 0), at(8000, 0));
   const geo::Vtx from = at(1000, 0), to = at(8000, 0), mid = at(5000, 0);
   // Every vertex is a junction now.
@@ -183,7 +183,7 @@ TEST(Graph, LineDrawnTwiceGivesParallelEdges) {
 
 TEST(Graph, LoopsAreDropped) {
   const geo::Vtx p0 = at(0, 0), p1 = at(1000, 0), p2 = at(1000, 1000), p3 = at(0, 1000);
-  const route_test::LineSpec road{{{at(-5000, -2000), at(5000, -2000)}}};
+  const route_test::TestLine road{{{at(-5000, -2000), at(5000, -2000)}}};
   // A closed ring with no other junction is no edge at all.
   Built ring = build({makeLayer({road, {{{p0, p1, p2, p3, p0}}}})}, at(-4000, -2000), at(4000, -2000));
   EXPECT_EQ(ring.graph.edges.size(), 3u);
@@ -204,9 +204,9 @@ TEST(Graph, LoopsAreDropped) {
 }
 
 TEST(Graph, VehicleModeRules) {
-  const route_test::LineSpec forward{{{at(0, 0), at(5000, 0)}}, geo::onewayForwardFlag};
-  const route_test::LineSpec reverse{{{at(0, 100), at(5000, 100)}}, geo::onewayReverseFlag};
-  const route_test::LineSpec footway{{{at(0, 200), at(5000, 200)}}, geo::notRoutableFlag};
+  const route_test::TestLine forward{{{at(0, 0), at(5000, 0)}}, geo::onewayForwardFlag};
+  const route_test::TestLine reverse{{{at(0, 100), at(5000, 100)}}, geo::onewayReverseFlag};
+  const route_test::TestLine footway{{{at(0, 200), at(5000, 200)}}, geo::notRoutableFlag};
   route::Layers layers = {makeLayer({forward, reverse, footway})};
   Built vehicle = build(layers, at(1000, 0), at(2000, 100), true);
   Built free = build(layers, at(1000, 0), at(2000, 100), false);
@@ -218,8 +218,8 @@ TEST(Graph, VehicleModeRules) {
 }
 
 TEST(Graph, VertexLimitCountsBeforeAdding) {
-  const route_test::LineSpec five{{{at(0, 0), at(100, 0), at(200, 0), at(300, 0), at(400, 0)}}};
-  const route_test::LineSpec more{{{at(400, 0), at(500, 0), at(600, 0), at(700, 0), at(800, 0)}}};
+  const route_test::TestLine five{{{at(0, 0), at(100, 0), at(200, 0), at(300, 0), at(400, 0)}}};
+  const route_test::TestLine more{{{at(400, 0), at(500, 0), at(600, 0), at(700, 0), at(800, 0)}}};
   route::Layers layers = {makeLayer({five, more})};
   EXPECT_EQ(build(layers, at(100, 0), at(700, 0), false, 10).status, route::BuildStatus::Built);
   EXPECT_EQ(build(layers, at(100, 0), at(700, 0), false, 9).status, route::BuildStatus::TooLarge);
@@ -229,8 +229,8 @@ TEST(Graph, NearTheEdgesOfTheGrid) {
   // Roads along the east edge of the grid and along its northern limit:
   // the leg's box reaches beyond both without wrapping round.
   const uint32_t last = 4294967295u;
-  const route_test::LineSpec east{{{geo::makeVtx(last, centre), geo::makeVtx(last, centre + 20000)}}};
-  const route_test::LineSpec north{{{geo::makeVtx(0, 0), geo::makeVtx(2000, 0), geo::makeVtx(4000, 0)}}};
+  const route_test::TestLine east{{{geo::makeVtx(last, centre), geo::makeVtx(last, centre + 20000)}}};
+  const route_test::TestLine north{{{geo::makeVtx(0, 0), geo::makeVtx(2000, 0), geo::makeVtx(4000, 0)}}};
   route::Layers layers = {makeLayer({east, north})};
   Built e = build(layers, geo::makeVtx(last - 10, centre + 1000), geo::makeVtx(last, centre + 9000));
   ASSERT_EQ(e.status, route::BuildStatus::Built);

@@ -12,8 +12,8 @@
 namespace {
 
 using route_test::at;
-using route_test::LineSpec;
 using route_test::makeLayer;
+using route_test::TestLine;
 constexpr double unit = geo::metresPerUnit;  // metres per grid unit at the equator
 
 route::Result search(const route::Layers& layers, const std::vector<geo::Vtx>& waypoints,
@@ -35,7 +35,7 @@ void expectFailure(const route::Result& r, const char* message, int leg) {
 }
 
 // A road along the equator, 20 km long.
-const LineSpec equatorRoad{{{at(-1000000, 0), at(1000000, 0)}}};
+const TestLine equatorRoad{{{at(-1000000, 0), at(1000000, 0)}}};
 
 TEST(Search, FewerThanTwoWaypoints) {
   route::Layers layers = {makeLayer({equatorRoad})};
@@ -105,8 +105,8 @@ TEST(Search, OneWayStreet) {
   // A block: the bottom street is one-way westwards (against its points);
   // the waypoints lie on it, the start to the west of the end.
   const int64_t width = 200000, height = 100000;
-  const LineSpec bottom{{{at(0, 0), at(width, 0)}}, geo::onewayReverseFlag};
-  const LineSpec around{{{at(0, 0), at(0, -height), at(width, -height), at(width, 0)}}};
+  const TestLine bottom{{{at(0, 0), at(width, 0)}}, geo::onewayReverseFlag};
+  const TestLine around{{{at(0, 0), at(0, -height), at(width, -height), at(width, 0)}}};
   route::Layers layers = {makeLayer({bottom, around})};
   const geo::Vtx from = at(40000, 0), to = at(160000, 0);
   route::Result free = search(layers, {from, to}, false);
@@ -128,7 +128,7 @@ constexpr int64_t gap = 107000;          // units between the waypoints (998 m)
 constexpr int64_t southOffset = 350000;  // the short road's southern side (3266 m, beyond 3000 m)
 // 250000 down, ten teeth of 240000 and 10700, 250000 up.
 constexpr int64_t serpentineUnits = 250000 + 10 * 240000 + 10 * 10700 + 250000;
-std::vector<LineSpec> detourNetwork() {
+std::vector<TestLine> detourNetwork() {
   std::vector<geo::Vtx> serpentine = {at(0, 0)};
   for (int tooth = 0; tooth <= 10; tooth++) {
     const int64_t x = gap * tooth / 10, y = tooth % 2 == 0 ? -250000 : -10000;
@@ -154,7 +154,7 @@ TEST(Search, BoxGrowsUntilTheRouteIsProvedShortest) {
 TEST(Search, VertexLimit) {
   // Far more points south of the waypoints than the limit allows: the first
   // box does not reach them, the second does.
-  std::vector<LineSpec> network = detourNetwork();
+  std::vector<TestLine> network = detourNetwork();
   std::vector<geo::Vtx> dense;
   for (int i = 0; i < 1000; i++) dense.push_back(at(i * 100, 500000));
   network.push_back({{dense}});
@@ -173,7 +173,7 @@ TEST(Search, VertexLimit) {
 // Waypoints on a road with side streets at every vertex: the route has more
 // edges than the sample may hold.
 TEST(Search, SampleKeepsTheRouteWhenItAloneFillsTheBudget) {
-  std::vector<LineSpec> lines;
+  std::vector<TestLine> lines;
   std::vector<geo::Vtx> road;
   for (int i = 0; i <= 16000; i++) {
     road.push_back(at(i * 100, 0));
