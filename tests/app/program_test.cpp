@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/config.h"
 #include "common/util.h"
 #include "map/tile_sources.h"
 #include "tests/support/graphics_session.h"
@@ -243,6 +244,45 @@ TEST_F(Program, MapOverTheLoopbackTileServer) {
     EXPECT_TRUE(
         readFile(station.data.file(format("tiles/%s/%d/%d/%d.tile", folder.c_str(), c.z, c.x, c.y)), cached));
   }
+}
+
+// A person's drag and wheel turn reach the map through SDL: dragging 256
+// pixels west at zoom 3 (2048 pixels per world) moves the view 45 degrees
+// east; a wheel turn forwards with the pointer 256 pixels west of the view
+// centre zooms to 3.5 about that point (longitude 0 stays under it, so the
+// centre is 360 / 2^3.5 = 31.82 degrees east). The view is saved at the end.
+TEST_F(Program, MapPansAndZoomsWithTheMouse) {
+  Station station;
+  ASSERT_TRUE(writeFile(station.data.file("config.json"),
+                        R"({"setupDone": true, "splash": false, "tnc": 3, "isEnable": false, "mapSource": 6,)"
+                        R"( "mapLat": 0, "mapLon": 0, "mapZoom": 3})",
+                        0600));
+  ASSERT_TRUE(station.start({"--screen", "main", "--size", "1280x800"}));
+  std::string window = windowOf(station);
+  ASSERT_FALSE(window.empty()) << station.output();
+  // The view centre of the 1280 x 800 layout is (787, 321). ImGui takes a
+  // window as hovered from the frame after the one that first drew it under
+  // the pointer, and the first frames of a sanitized program are slow: the
+  // press waits well past them.
+  ASSERT_EQ(xdotool(display, {"mousemove", "--window", window, "787", "321"}), 0);
+  sleepMs(2000);
+  for (const std::vector<std::string>& step :
+       std::vector<std::vector<std::string>>{{"mousedown", "1"},
+                                             {"mousemove", "--window", window, "700", "321"},
+                                             {"mousemove", "--window", window, "531", "321"},
+                                             {"mouseup", "1"},
+                                             {"click", "4"}}) {
+    ASSERT_EQ(xdotool(display, step), 0);
+    sleepMs(200);
+  }
+  kill(station.process.pid, SIGTERM);
+  ASSERT_TRUE(station.process.waitForExit(kExitSeconds)) << station.output();
+  EXPECT_EQ(station.process.exitCode, 0) << station.output();
+  Config saved;
+  ASSERT_TRUE(saved.load(station.data.file("config.json")));
+  EXPECT_EQ(saved.mapZoom, 3.5);
+  EXPECT_NEAR(saved.mapLon, 31.8198, 0.2);
+  EXPECT_NEAR(saved.mapLat, 0, 0.2);
 }
 
 // [SECTION] Ending a run
