@@ -7,13 +7,8 @@
 //
 //   bench/layers [MB per file, default 240] [rounds, default 3]
 //   bench/layers --load <path>   (one load, used by the measurement)
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,14 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/process_timing.h"
 #include "common/util.h"
 #include "geo/layer.h"
 
 namespace {
-
-double seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // [SECTION] Generated files
 
@@ -179,50 +171,6 @@ bool writeGeoJson(const std::string& path, uint64_t minBytes, long& roads) {
 }
 
 // [SECTION] Measuring
-
-struct Run {
-  double seconds = 0;  // wall time, start to exit
-  double peakMb = 0;   // ru_maxrss
-  bool ok = false;
-};
-
-// Runs argv as a process of its own, output to /dev/null, and measures it.
-Run measure(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  Run run;
-  double start = seconds();
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return run;
-  run.seconds = seconds() - start;
-  run.peakMb = usage.ru_maxrss / 1024.0;
-  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return run;
-}
-
-// Best time and highest peak of a few runs.
-Run best(const std::vector<std::string>& argv, int rounds) {
-  Run result;
-  result.seconds = 1e30;
-  for (int i = 0; i < rounds; i++) {
-    Run r = measure(argv);
-    if (!r.ok) return r;
-    result.ok = true;
-    result.seconds = std::min(result.seconds, r.seconds);
-    result.peakMb = std::max(result.peakMb, r.peakMb);
-  }
-  return result;
-}
 
 void report(const char* who, const Run& run, double fileMb) {
   if (!run.ok) {

@@ -98,3 +98,31 @@ std::vector<OgrFeature> ogrinfoFeatures(const std::string& path) {
   for (auto& [fid, feature] : features) list.push_back(feature);
   return list;
 }
+
+std::vector<uint8_t> gdalRasterize(const std::string& path, double xmin, double ymin, double xmax,
+                                   double ymax, int w, int h) {
+  const std::string grid = path + ".burn.bin";  // ENVI: the raw bytes, with a .hdr beside them
+  CommandResult result = runCommand({"gdal_rasterize",
+                                     "-q",
+                                     "-burn",
+                                     "255",
+                                     "-ot",
+                                     "Byte",
+                                     "-init",
+                                     "0",
+                                     "-te",
+                                     format("%.6f", xmin),
+                                     format("%.6f", ymin),
+                                     format("%.6f", xmax),
+                                     format("%.6f", ymax),
+                                     "-ts",
+                                     std::to_string(w),
+                                     std::to_string(h),
+                                     "-of",
+                                     "ENVI",
+                                     path,
+                                     grid});
+  std::string bytes;
+  if (result.exitCode != 0 || !readFile(grid, bytes) || bytes.size() != static_cast<size_t>(w) * h) return {};
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}

@@ -1,7 +1,9 @@
 // GDAL's command-line tools as independent readers and writers of vector
-// files: ogr2ogr makes fixtures, ogrinfo reports what a file holds.
+// files: ogr2ogr makes fixtures, ogrinfo reports what a file holds,
+// gdal_rasterize draws it.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,3 +31,11 @@ bool ogr2ogr(const std::vector<std::string>& args, std::string* output = nullptr
 // geometry transformed to EPSG:4326 by GDAL (PROJ) when the file has a
 // coordinate system (the copy is written beside it).
 std::vector<OgrFeature> ogrinfoFeatures(const std::string& path);
+
+// gdal_rasterize of every feature of the file into a w x h grid over the box
+// xmin, ymin, xmax, ymax (in the file's coordinates), as GDAL burns by
+// default: a polygon covers the pixels whose centres lie inside it, a line
+// the pixels along it, a point its pixel. One byte per pixel, rows from the
+// top: 255 burnt, 0 not. Written beside the file; empty when it fails.
+std::vector<uint8_t> gdalRasterize(const std::string& path, double xmin, double ymin, double xmax,
+                                   double ymax, int w, int h);
