@@ -1,5 +1,6 @@
 // One frame of the map pane, in drawing order: the canvas and its input,
-// then the base map under the lighting program.
+// the base map under the lighting program, the stations and the packet
+// animations.
 #include <cmath>
 
 #include "engine/core.h"
@@ -53,6 +54,9 @@ void MapView::draw(Core& core, Tiles& tiles) {
   drawTiles(drawList, config, tiles);
   rotateVertices(drawList, firstVertex);
   popAdjust(drawList);
+
+  drawStations(drawList, core, pointer.hovered);
+  drawAnimations(drawList, config);
 
   drawList->PopClipRect();
 }

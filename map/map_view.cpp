@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "map/texture.h"
+
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
@@ -34,19 +36,37 @@ float easeShare(float frameSeconds) { return std::min(1.0f, 6 * frameSeconds); }
 
 }  // namespace
 
+MapView::~MapView() {
+  for (ImTextureID& sheet : symbols) releaseTexture(sheet);
+}
+
 // [SECTION] Projection
+
+ImVec2 WorldProjection::operator()(double x, double y) const {
+  double sx = c.x + (x - centreX) * scale, sy = c.y + (y - centreY) * scale;
+  if (!rotated) return ImVec2(static_cast<float>(sx), static_cast<float>(sy));
+  double dx = sx - c.x, dy = sy - c.y;
+  return ImVec2(static_cast<float>(c.x + cos * dx - sin * dy), static_cast<float>(c.y + sin * dx + cos * dy));
+}
+
+WorldProjection MapView::worldProjection(const Config& config) const {
+  WorldProjection projection;
+  projection.centreX = geo::mercX(config.mapLon);
+  projection.centreY = geo::mercY(config.mapLat);
+  projection.scale = worldPixels(config.mapZoom);
+  projection.c = center();
+  projection.rotated = angle != 0;
+  projection.sin = std::sin(angle);
+  projection.cos = std::cos(angle);
+  return projection;
+}
 
 ImVec2 MapView::center() const {
   return ImVec2(origin.x + 0.5f * size.x, origin.y + (0.5f + lookAhead) * size.y);
 }
 
 ImVec2 MapView::toScreen(const Config& config, double lat, double lon) const {
-  ImVec2 c = center();
-  double scale = worldPixels(config.mapZoom);
-  double x = c.x + (geo::mercX(lon) - geo::mercX(config.mapLon)) * scale;
-  double y = c.y + (geo::mercY(lat) - geo::mercY(config.mapLat)) * scale;
-  if (angle == 0) return ImVec2(static_cast<float>(x), static_cast<float>(y));
-  return rotated(x, y, c, angle);
+  return worldProjection(config)(geo::mercX(lon), geo::mercY(lat));
 }
 
 geo::LatLon MapView::toLatLon(const Config& config, ImVec2 point) const {

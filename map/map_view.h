@@ -5,16 +5,44 @@
 // function takes the Config it works on.
 //
 // Files: map_view.cpp (projection, fit, view state, pointer input),
-// map_tiles.cpp (the base map), map_frame.cpp (one frame of the pane).
+// map_tiles.cpp (the base map), map_frame.cpp (one frame of the pane),
+// station_symbols.cpp (the symbol sheets), stations_overlay.cpp (stations,
+// tracks, hover and selection), animations.cpp (packet-path animations).
 #pragma once
 
 #include <imgui.h>
 
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include "common/config.h"
+#include "engine/core.h"
 #include "geo/geo.h"
 
-struct Core;
 struct Tiles;
+
+// One running packet-path animation: an envelope flying from the sender to
+// the own station, straight or hopping over the digipeaters that relayed it.
+struct PacketAnimation {
+  int type = 0;                     // the event's kind (Core::PacketEvent::kind)
+  std::vector<geo::LatLon> points;  // sender, the digipeaters found, the own station; own alone for kind 3
+  std::string label;                // the sender, or "TX" for the own transmission
+  double start = 0;                 // interface clock (ImGui's time), s, when it was queued
+  double duration = 0;              // s
+  int hops = 0;                     // the event's hop count, shown in the caption
+};
+
+// The projection of one frame's view, for many points: Web-Mercator world
+// coordinates (0..1, y southwards) to canvas pixels.
+struct WorldProjection {
+  double centreX = 0, centreY = 0;  // world coordinates of the map centre
+  double scale = 1;                 // pixels per world unit
+  ImVec2 c{0, 0};                   // the view centre C on the canvas
+  double sin = 0, cos = 1;          // of the map rotation
+  bool rotated = false;
+  ImVec2 operator()(double x, double y) const;
+};
 
 struct MapView {
   // What the pointer did over the canvas this frame, as the canvas item and
@@ -30,13 +58,21 @@ struct MapView {
     float dragDistance = 0;  // how far the left button has been dragged from where it went down
   };
 
+  MapView() = default;
+  // Releases the symbol textures (while the GL context still exists).
+  ~MapView();
+  MapView(const MapView&) = delete;
+  MapView& operator=(const MapView&) = delete;
+
   // One frame of the map pane: canvas, input, base map (Core::config and
-  // the tile service).
+  // the tile service), stations and animations.
   void draw(Core& core, Tiles& tiles);
 
   // [SECTION] Projection
   // Canvas pixels of a position, through the view of config.
   ImVec2 toScreen(const Config& config, double lat, double lon) const;
+  // The same for world coordinates, set up once for many points.
+  WorldProjection worldProjection(const Config& config) const;
   // The position under a canvas pixel; the longitude is not wrapped and the
   // latitude not clamped.
   geo::LatLon toLatLon(const Config& config, ImVec2 point) const;
@@ -67,6 +103,45 @@ struct MapView {
   // faint outlines for holes; a 64-pixel grid without a tile source.
   void drawTiles(ImDrawList* drawList, const Config& config, Tiles& tiles) const;
 
+  // [SECTION] Station symbols
+  // The three symbol sheets from the executable's resources 102 to 104; a
+  // sheet that is missing or does not decode stays null. GL must exist.
+  void loadSymbols();
+  // One APRS symbol as a size x size square centred on centre: table '/'
+  // the primary sheet, any other the alternate one, with the table
+  // character drawn over it from the overlay sheet when it is neither '/'
+  // nor '\'; a code outside 33..126 draws the primary sheet's fallback.
+  void drawSymbol(ImDrawList* drawList, ImVec2 centre, float size, char table, char code) const;
+
+  // [SECTION] Stations
+  // Every station with a position: its symbol (dimmed after an hour),
+  // label, track and selection box, and the own station with its bobbing
+  // marker. Interactive: the hovered station gets a tooltip, a click
+  // selects it and a double click on a station (not an object) asks for a
+  // chat with it. Core::mutex held.
+  void drawStations(ImDrawList* drawList, Core& core, bool interactive);
+  // Its two halves: the copy of what the frame needs from the station
+  // table (Core::mutex held), and the drawing, hover and clicks from that
+  // copy alone.
+  void collectStations(const Core& core, bool interactive);
+  void buildStations(ImDrawList* drawList, bool interactive);
+
+  // [SECTION] Packet-path animations
+  // Queues the animation of one heard or sent packet, or nothing (the
+  // setting off, the sender without a position, too many running).
+  void addAnimation(const Core& core, const Core::PacketEvent& event);
+  // Draws the running animations and removes the finished ones.
+  void drawAnimations(ImDrawList* drawList, const Config& config);
+
+  // Stations and their selection, read and written by the interface too
+  std::string selected;    // key of the selected station; empty: none
+  std::string chatTarget;  // one-frame: a station double-clicked for a chat; the interface clears it
+
+  // Symbols and animations
+  ImTextureID symbols[3] = {nullptr, nullptr,
+                            nullptr};       // primary, alternate, overlay sheet (SymbolSheet order)
+  std::vector<PacketAnimation> animations;  // running, drawn in order
+
   // Per-frame state, interface thread only.
   ImVec2 origin{0, 0};     // screen position of the canvas's top-left corner
   ImVec2 size{800, 600};   // canvas size in pixels
@@ -75,4 +150,40 @@ struct MapView {
   float lookAhead = 0;     // fraction of the height by which C sits below the middle (0..0.22)
   ImVec2 pressPos{0, 0};   // pointer at the last left press on the canvas
   bool pressed = false;    // a left press on the canvas is being tracked
+
+  // What the station drawing copies from the station table each frame, and
+  // the world coordinates of the tracks it draws, kept while a track stays
+  // the same. Interface thread only.
+  struct StationSprite {
+    std::string key;
+    ImVec2 pos{0, 0};  // canvas pixels
+    char table = '/', code = '/';
+    bool stale = false;   // not heard for more than an hour
+    bool chosen = false;  // the selected station
+    bool labelled = false;
+  };
+  struct TrackWorld {
+    std::vector<double> xy;  // world x, y of every point, oldest first
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    Core::TrackPoint first, last;  // of the track it was made from, to notice a change
+    size_t count = 0;
+    bool used = false;  // wanted in this frame
+  };
+  struct StationFrame {
+    WorldProjection projection;
+    float symbolSize = 26;  // S, twice the font size
+    std::vector<StationSprite>
+        sprites;  // the visible stations in key order; the first count are this frame's
+    size_t count = 0;
+    std::vector<const TrackWorld*> tracks;  // the tracks to draw
+    std::string hovered;                    // key of the station under the pointer; empty: none
+    std::string tooltip;                    // its tooltip lines
+    bool hoveredIsStation = false;          // kind 0 (not an object or item): it can be chatted with
+    ImVec2 ownPos{0, 0};
+    char ownTable = '/', ownCode = '[';
+    std::string ownId;
+  };
+  StationFrame stationFrame;
+  std::unordered_map<std::string, TrackWorld> trackWorlds;  // by station key
+  std::vector<ImVec2> trackPoints;                          // scratch: one track's canvas points
 };

@@ -7,6 +7,7 @@
 #include <imgui_impl_sdl2.h>
 #include <link.h>
 #include <stb_image.h>
+#include <stb_image_write.h>
 
 #include <algorithm>
 #include <cctype>
@@ -208,4 +209,20 @@ double Picture::share(int x0, int y0, int x1, int y1, Rgb colour, int tolerance)
 Picture::Rgb rgbOf(unsigned packed) {
   return {static_cast<int>(packed & 0xff), static_cast<int>(packed >> 8 & 0xff),
           static_cast<int>(packed >> 16 & 0xff)};
+}
+
+void keepScreen(const Picture& picture, const std::string& name) {
+  const char* dir = std::getenv("SKELVO_SCREENS");
+  if (!dir || !*dir) return;
+  std::vector<unsigned char> rows(picture.rgba.size());
+  for (int y = 0; y < picture.height; ++y)  // top row first, opaque
+    for (int x = 0; x < picture.width; ++x) {
+      Picture::Rgb p = picture.at(x, y);
+      unsigned char* out = &rows[4 * (y * picture.width + x)];
+      out[0] = static_cast<unsigned char>(p.r), out[1] = static_cast<unsigned char>(p.g);
+      out[2] = static_cast<unsigned char>(p.b), out[3] = 255;
+    }
+  std::string path = std::string(dir) + "/" + name;
+  if (!stbi_write_png(path.c_str(), picture.width, picture.height, 4, rows.data(), picture.width * 4))
+    std::fprintf(stderr, "could not write %s\n", path.c_str());
 }

@@ -76,6 +76,11 @@ struct GraphicsFixture {
   GraphicsSession session;
 };
 
+// Writes picture as a PNG file name into the folder that the environment
+// variable SKELVO_SCREENS names (scripts/screens sets it), for a reviewer to
+// look at; nothing when it is not set.
+void keepScreen(const Picture& picture, const std::string& name);
+
 // Within tolerance on every channel.
 bool near(Picture::Rgb a, Picture::Rgb b, int tolerance = 8);
 // The colour of a packed ImGui colour 0xAABBGGRR (a theme colour).

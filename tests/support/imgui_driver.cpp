@@ -64,6 +64,8 @@ void ImGuiDriver::frames(int count) {
   }
 }
 
+void ImGuiDriver::setTime(double seconds) { context->Time = seconds - kFrameSeconds; }
+
 const DrawnItem* ImGuiDriver::find(std::string_view label, std::string_view window) const {
   if (label.empty()) return nullptr;
   for (const DrawnItem& item : items) {

@@ -42,6 +42,9 @@ struct ImGuiDriver {
 
   // Runs frames of draw, 1/60 s each.
   void frames(int count = 1);
+  // Sets the interface clock (ImGui's time) that the next frame sees; the
+  // frames after it move on by 1/60 s each.
+  void setTime(double seconds);
 
   // The item of the last frame with this label: its whole label, its visible
   // text (before "##") or its identity (after "###"); within window or its

@@ -1,0 +1,278 @@
+// The stations on the map, driven the way a person uses it: the map pane
+// fills an 800 x 600 window, stations sit at pixels worked out by hand, and
+// the mouse hovers, clicks and double-clicks them through ImGui's input. What
+// is checked is what a person sees: tooltips, labels, boxes, dimming,
+// tracks, the own station, and the selection and chat target that follow.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/core.h"
+#include "map/map_view.h"
+#include "map/tiles.h"
+#include "tests/map/drawn_shapes.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/imgui_driver.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// At zoom 10 the world is 256 x 2^10 pixels wide; the map centre (0, 0)
+// sits at the canvas middle (400, 300).
+constexpr double kWorld = 262144;
+constexpr float kSymbol = 26;  // twice the 13-pixel font
+
+constexpr ImU32 kLabelBox = 0xd7281010;
+constexpr ImU32 kStaleDim = 0x78282828;
+constexpr ImU32 kSelection = 0xff3ce6ff;
+constexpr ImU32 kTrack = 0xc83c50ff;
+constexpr ImU32 kOwnMarker = 0xff28dcff;
+
+// The position drawn at canvas pixel (x, y) at zoom 10: the inverse
+// Web-Mercator projection about the centre (0, 0).
+double lonAt(double x) { return (x - 400) / kWorld * 360; }
+double latAt(double y) { return std::atan(std::sinh(-2 * kPi * (y - 300) / kWorld)) * 180 / kPi; }
+
+struct StationsOnMap : testing::Test {
+  FakeClock clock;  // wall clock 1700000000
+  Core core;
+  Tiles tiles;  // not started: the map shows its grid
+  MapView map;
+  ImGuiDriver ui{ImVec2(800, 600)};
+
+  void SetUp() override {
+    Config& config = core.config;
+    config.mapLat = 0;
+    config.mapLon = 0;
+    config.mapZoom = 10;
+    config.callsign = "YB0OWN";
+    config.ssid = 0;
+    config.lat = latAt(450);
+    config.lon = lonAt(200);
+    ui.draw = [this] {
+      ImGui::SetNextWindowPos(ImVec2(0, 0));
+      ImGui::SetNextWindowSize(ImVec2(800, 600));
+      ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+      ImGui::Begin("##map", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
+      ImGui::PopStyleVar();
+      map.draw(core, tiles);
+      ImGui::End();
+    };
+  }
+
+  Core::Station& add(const std::string& key, double x, double y) {
+    Core::Station& s = core.stations[key];
+    s.call = key;
+    s.hasPos = true;
+    s.lat = latAt(y);
+    s.lon = lonAt(x);
+    s.lastHeard = clock.wall() - 10;
+    return s;
+  }
+
+  // The label box of key's station at pixel p: from 2 pixels left of the
+  // text at (p.x + S/2 + 2, p.y - 7).
+  bool labelBoxAt(ImVec2 p) const {
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int l = 0; l < data->CmdListsCount; ++l)
+      for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
+        if (v.col == kLabelBox && nearPoint(v.pos, ImVec2(p.x + kSymbol / 2, p.y - 7), 0.01f)) return true;
+    return false;
+  }
+};
+
+TEST_F(StationsOnMap, HoverShowsTheLaterStationsTooltip) {
+  // Own station at (0, 0) here; two stations 0.1 and 0.105 degrees east of
+  // it overlap (3.6 pixels apart at zoom 10, symbols 26 pixels wide).
+  core.config.lat = core.config.lon = 0;
+  Core::Station& a = core.stations["A1AAA"];
+  a.call = "A1AAA", a.hasPos = true, a.lon = 0.1, a.lastHeard = clock.wall();
+  Core::Station& b = core.stations["B2BBB"];
+  b.call = "B2BBB", b.hasPos = true, b.lon = 0.105, b.demo = true, b.lastHeard = clock.wall();
+  b.comment = std::string("Net tonight\x01", 12);
+  // 0.1 degrees = 0.1 / 360 x 262144 = 72.82 pixels east of the middle.
+  ui.hover(ImVec2(472.8f, 300));
+  // The canvas lets the map's own buttons take the pointer, so it counts as
+  // hovered a frame later; a new tooltip is measured in its first frame.
+  ui.frames(3);
+  EXPECT_TRUE(ui.shows("B2BBB [DEMO]"));
+  // 0.105 degrees of the equator: 0.105 x pi / 180 x 6371 km.
+  EXPECT_TRUE(ui.shows("11.68 km | "));
+  EXPECT_TRUE(ui.shows("Net tonight."));
+  EXPECT_FALSE(ui.shows("A1AAA [DEMO]"));
+  EXPECT_FALSE(ui.shows("11.12 km"));
+
+  // The tooltip goes with the pointer; nothing was selected by hovering.
+  ui.hover(ImVec2(600, 500));
+  EXPECT_FALSE(ui.shows("11.68 km"));
+  EXPECT_TRUE(map.selected.empty());
+}
+
+TEST_F(StationsOnMap, ClickSelectsAndDoubleClickAsksForAChat) {
+  add("W1AW", 500, 200);
+  add("OBJECT1", 300, 400).kind = 1;
+  ui.frames();
+
+  ui.clickAt(ImVec2(500, 200));
+  EXPECT_EQ(map.selected, "W1AW");
+  EXPECT_TRUE(map.chatTarget.empty()) << "one click opens no chat";
+  ui.frames();
+  EXPECT_GT(verticesOf(kSelection, ImVec2(480, 180), ImVec2(520, 220)).count, 0)
+      << "the selected station is boxed";
+  EXPECT_EQ(verticesOf(kSelection, ImVec2(280, 380), ImVec2(320, 420)).count, 0);
+
+  // A click on the empty map keeps the selection.
+  ui.clickAt(ImVec2(650, 500));
+  EXPECT_EQ(map.selected, "W1AW");
+
+  ui.clickAt(ImVec2(500, 200));
+  ui.clickAt(ImVec2(500, 200));
+  EXPECT_EQ(map.chatTarget, "W1AW");
+
+  // An object is selected by a double click too, but there is no one to chat with.
+  map.chatTarget.clear();
+  ui.clickAt(ImVec2(300, 400));
+  ui.clickAt(ImVec2(300, 400));
+  EXPECT_EQ(map.selected, "OBJECT1");
+  EXPECT_TRUE(map.chatTarget.empty());
+}
+
+TEST_F(StationsOnMap, LabelsFromZoomNineOrWhenSelected) {
+  struct Case {
+    double zoom;
+    bool labels;
+    bool unselectedLabelled, selectedLabelled;
+  };
+  const Case cases[] = {
+      {8.99, true, false, true},
+      {9.0, true, true, true},
+      {12, true, true, true},
+      {12, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << " labels " << c.labels);
+    core.stations.clear();
+    core.config.mapZoom = c.zoom;
+    core.config.labels = c.labels;
+    // Stations at the canvas middle stay there whatever the zoom.
+    core.config.mapLat = 10, core.config.mapLon = 20;
+    Core::Station& plain = core.stations["PLAIN"];
+    plain.call = "PLAIN", plain.hasPos = true, plain.lat = 10, plain.lon = 20, plain.lastHeard = clock.wall();
+    map.selected = "CHOSEN";
+    Core::Station& chosen = core.stations["CHOSEN"];
+    chosen = plain;
+    chosen.call = "CHOSEN";
+    core.config.lat = 9.99, core.config.lon = 19.98;
+    ui.frames();
+    EXPECT_EQ(ui.shows("PLAIN"), c.unselectedLabelled);
+    EXPECT_EQ(ui.shows("CHOSEN"), c.selectedLabelled);
+    EXPECT_TRUE(ui.shows("YB0OWN")) << "the own station is always labelled";
+  }
+}
+
+TEST_F(StationsOnMap, LabelSitsBesideTheSymbol) {
+  add("W1AW", 500.5, 200.25);
+  ui.frames();
+  EXPECT_TRUE(labelBoxAt(ImVec2(500.5f, 200.25f)));
+  ImVec2 centre;
+  ASSERT_TRUE(ui.textCentre("W1AW", centre));
+  EXPECT_GT(centre.x, 500.5f + kSymbol / 2 + 2);
+  EXPECT_NEAR(centre.y, 200.25f - 7 + ImGui::GetFontSize() / 2, 3);
+}
+
+TEST_F(StationsOnMap, StaleStationsAreDimmedAfterAnHour) {
+  add("FRESH", 300, 200).lastHeard = clock.wall() - 3600;
+  add("STALE", 500, 200).lastHeard = clock.wall() - 3601;
+  ui.frames();
+  EXPECT_FALSE(filledRect(ImVec2(300 - 13, 200 - 13), ImVec2(300 + 13, 200 + 13), kStaleDim));
+  EXPECT_TRUE(filledRect(ImVec2(500 - 13, 200 - 13), ImVec2(500 + 13, 200 + 13), kStaleDim));
+}
+
+TEST_F(StationsOnMap, TracksOfMovingOrSelectedStations) {
+  auto withTrack = [&](const std::string& key, double x, double speed, int points) {
+    Core::Station& s = add(key, x, 300);
+    s.speed = speed;
+    for (int i = 0; i < points; ++i) s.track.push_back({latAt(100 + 40 * i), lonAt(x)});
+  };
+  withTrack("MOVING", 100, 30, 3);
+  withTrack("PARKED", 250, 0, 3);
+  withTrack("NOSPEED", 350, -1, 3);
+  withTrack("SELECTED", 450, 0, 3);
+  withTrack("ONEPOINT", 550, 30, 1);
+  map.selected = "SELECTED";
+  ui.frames();
+  auto trackNear = [&](float x) {
+    return verticesOf(kTrack, ImVec2(x - 4, 90), ImVec2(x + 4, 190)).count > 0;
+  };
+  EXPECT_TRUE(trackNear(100));
+  EXPECT_FALSE(trackNear(250));
+  EXPECT_FALSE(trackNear(350));
+  EXPECT_TRUE(trackNear(450));
+  EXPECT_FALSE(trackNear(550));
+
+  core.config.showTracks = false;
+  ui.frames();
+  EXPECT_EQ(verticesOf(kTrack).count, 0);
+}
+
+TEST_F(StationsOnMap, TrackAcrossTheCanvasOfAStationOffIt) {
+  // The station is far west of the canvas, its track crosses it.
+  Core::Station& s = add("FARAWAY", -2000, 300);
+  s.speed = 50;
+  s.track = {{latAt(300), lonAt(-2000)}, {latAt(300), lonAt(1200)}, {latAt(300), lonAt(-2000)}};
+  ui.frames();
+  VertexBox track = verticesOf(kTrack);
+  EXPECT_GT(track.count, 0);
+  EXPECT_LT(track.min.x, 0);
+  EXPECT_GT(track.max.x, 800);
+  EXPECT_FALSE(ui.shows("FARAWAY"));
+
+  // A track wholly off the canvas costs no vertices.
+  s.track = {{latAt(300), lonAt(-2000)}, {latAt(200), lonAt(-1500)}, {latAt(300), lonAt(-1000)}};
+  ui.frames();
+  EXPECT_EQ(verticesOf(kTrack).count, 0);
+}
+
+TEST_F(StationsOnMap, CullingMarginAndTheOwnStation) {
+  add("INSIDE", 800 + 39, 300);
+  add("OUTSIDE", 800 + 41, 300);
+  add("ABOVE", 400, -41);
+  core.config.lat = latAt(-2000);  // the own station far off the canvas
+  ui.frames();
+  // Text beyond the canvas is clipped as it is drawn; the label boxes tell.
+  EXPECT_TRUE(labelBoxAt(ImVec2(800 + 39, 300)));
+  EXPECT_FALSE(labelBoxAt(ImVec2(800 + 41, 300)));
+  EXPECT_FALSE(labelBoxAt(ImVec2(400, -41)));
+  EXPECT_TRUE(labelBoxAt(ImVec2(200, -2000))) << "the own station";
+}
+
+TEST_F(StationsOnMap, OwnStationIsNeverListedTwiceDimmedOrHovered) {
+  // The table holds the own station too, long unheard; it is drawn once, as
+  // the own station.
+  add("YB0OWN", 200, 450).lastHeard = clock.wall() - 7200;
+  ui.hover(ImVec2(200, 450));
+  ui.frames(3);
+  EXPECT_FALSE(filledRect(ImVec2(200 - 13, 450 - 13), ImVec2(200 + 13, 450 + 13), kStaleDim));
+  EXPECT_FALSE(ui.shows(" km | "));
+  int labels = 0;
+  for (const DrawnText& text : ui.texts) labels += text.text == "YB0OWN";
+  EXPECT_EQ(labels, 1);
+}
+
+TEST_F(StationsOnMap, OwnMarkerBobsEveryThirdOfASecond) {
+  // The marker's top is S + b above the own station, b = 3 in every other
+  // third of a second of the interface clock.
+  auto markerTop = [&](double seconds) {
+    ui.setTime(seconds);
+    ui.frames();
+    return verticesOf(kOwnMarker, ImVec2(190, 400), ImVec2(210, 450)).min.y;
+  };
+  float still = markerTop(10.1);   // floor(30.3) = 30: even
+  float raised = markerTop(10.4);  // floor(31.2) = 31: odd
+  EXPECT_NEAR(still - raised, 3, 0.01);
+  EXPECT_NEAR(still, 450 - kSymbol, 1);
+  EXPECT_NEAR(markerTop(10.7), still, 0.01);  // floor(32.1) = 32
+}
+
+}  // namespace
