@@ -79,6 +79,7 @@ void Ui::init() {
   style.WindowBorderSize = 2;
   style.FrameBorderSize = 1;
   applyTheme(core->config.theme);
+  map.loadSymbols();
   settings = core->config;
 }
 
@@ -101,6 +102,7 @@ void Ui::draw() {
 
   // The map's path animations and the packet sounds take each event, oldest
   // first, before it goes.
+  for (const Core::PacketEvent& event : core->packetEvents) map.addAnimation(*core, event);
   core->packetEvents.clear();
 
   followGps();

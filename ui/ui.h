@@ -53,8 +53,8 @@ struct Ui {
   Ui(const Ui&) = delete;
   Ui& operator=(const Ui&) = delete;
 
-  // One-time set-up after construction: the square style, the theme, the
-  // settings copy.
+  // One-time set-up after construction (GL exists): the square style, the
+  // theme, the map's symbol sheets, the settings copy.
   void init();
   // One frame; Core::mutex held.
   void draw();

@@ -155,6 +155,24 @@ TEST_F(UiFrames, FullInterfaceLaysOutThePanes) {
   EXPECT_FLOAT_EQ(bottom->max.y, 800);
 }
 
+TEST_F(UiFrames, PacketEventsBecomeMapAnimations) {
+  Core::Station& heard = core.stations["YB0ABC"];
+  heard.call = "YB0ABC";
+  heard.hasPos = true;
+  Core::PacketEvent event;
+  event.call = "YB0ABC";
+  core.packetEvents.push_back(event);
+  event.call = "NOWHERE";  // a station without a position flies nowhere
+  core.packetEvents.push_back(event);
+  event.kind = 3;  // the own transmission
+  core.packetEvents.push_back(event);
+  driver.frames();
+  EXPECT_TRUE(core.packetEvents.empty());
+  ASSERT_EQ(ui.map.animations.size(), 2u);
+  EXPECT_EQ(ui.map.animations[0].label, "YB0ABC");
+  EXPECT_EQ(ui.map.animations[1].label, "TX");
+}
+
 TEST_F(UiFrames, DemoLeavesRoomForTheSpectrumStrip) {
   ui.demo = true;
   driver.frames(2);
