@@ -13,7 +13,6 @@
 #include <imgui.h>
 
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "common/config.h"
@@ -151,9 +150,10 @@ struct MapView {
   ImVec2 pressPos{0, 0};   // pointer at the last left press on the canvas
   bool pressed = false;    // a left press on the canvas is being tracked
 
-  // What the station drawing copies from the station table each frame, and
-  // the world coordinates of the tracks it draws, kept while a track stays
-  // the same. Interface thread only.
+  // What the station drawing copies from the station table each frame,
+  // and the world coordinates of every station and track, kept in key order
+  // from frame to frame while a position or track stays the same, so that a
+  // frame computes no projection it computed before. Interface thread only.
   struct StationSprite {
     std::string key;
     ImVec2 pos{0, 0};  // canvas pixels
@@ -162,12 +162,18 @@ struct MapView {
     bool chosen = false;  // the selected station
     bool labelled = false;
   };
-  struct TrackWorld {
-    std::vector<double> xy;  // world x, y of every point, oldest first
+  struct StationWorld {
+    std::string key;
+    double lat = 0, lon = 0;  // the position x and y were made from
+    double x = 0, y = 0;      // world coordinates
+    // The track: world x, y of every point, its box, and the points a line
+    // at keptScale shows (the others lie within a pixel and a half of the
+    // last one kept); trackCount, first and last tell a changed track.
+    std::vector<double> track, kept;
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
-    Core::TrackPoint first, last;  // of the track it was made from, to notice a change
-    size_t count = 0;
-    bool used = false;  // wanted in this frame
+    double keptScale = 0;
+    size_t trackCount = 0;
+    Core::TrackPoint first, last;
   };
   struct StationFrame {
     WorldProjection projection;
@@ -175,15 +181,15 @@ struct MapView {
     std::vector<StationSprite>
         sprites;  // the visible stations in key order; the first count are this frame's
     size_t count = 0;
-    std::vector<const TrackWorld*> tracks;  // the tracks to draw
-    std::string hovered;                    // key of the station under the pointer; empty: none
-    std::string tooltip;                    // its tooltip lines
-    bool hoveredIsStation = false;          // kind 0 (not an object or item): it can be chatted with
+    std::vector<size_t> tracks;     // indexes into stationWorlds of the tracks to draw
+    std::string hovered;            // key of the station under the pointer; empty: none
+    std::string tooltip;            // its tooltip lines
+    bool hoveredIsStation = false;  // kind 0 (not an object or item): it can be chatted with
     ImVec2 ownPos{0, 0};
     char ownTable = '/', ownCode = '[';
     std::string ownId;
   };
   StationFrame stationFrame;
-  std::unordered_map<std::string, TrackWorld> trackWorlds;  // by station key
-  std::vector<ImVec2> trackPoints;                          // scratch: one track's canvas points
+  std::vector<StationWorld> stationWorlds, spareWorlds;  // by key; the spare is the last frame's, reused
+  std::vector<ImVec2> trackPoints;                       // scratch: one track's canvas points
 };

@@ -45,34 +45,42 @@ constexpr float kTrackStep = 1.5f;
 // The world box of the canvas and the margin, for the tracks.
 struct WorldBox {
   double minX, minY, maxX, maxY;
-  bool meets(const MapView::TrackWorld& t) const {
-    return t.maxX >= minX && t.minX <= maxX && t.maxY >= minY && t.minY <= maxY;
+  bool meets(const MapView::StationWorld& w) const {
+    return w.maxX >= minX && w.minX <= maxX && w.maxY >= minY && w.minY <= maxY;
   }
 };
 
-// The track of a station as the map wants it: its world coordinates and box.
-void updateTrackWorld(MapView::TrackWorld& world, const std::vector<Core::TrackPoint>& track) {
-  world.used = true;
+// The world coordinates and box of a station's track, made again only when
+// the track changed.
+void updateTrackWorld(MapView::StationWorld& world, const std::vector<Core::TrackPoint>& track) {
   const Core::TrackPoint& first = track.front();
   const Core::TrackPoint& last = track.back();
-  if (world.count == track.size() && world.first.lat == first.lat && world.first.lon == first.lon &&
+  if (world.trackCount == track.size() && world.first.lat == first.lat && world.first.lon == first.lon &&
       world.last.lat == last.lat && world.last.lon == last.lon)
     return;
-  world.count = track.size();
+  world.trackCount = track.size();
   world.first = first;
   world.last = last;
-  world.xy.resize(2 * track.size());
+  world.keptScale = 0;
+  world.track.resize(2 * track.size());
   world.minX = world.minY = 1e9;
   world.maxX = world.maxY = -1e9;
   for (size_t i = 0; i < track.size(); ++i) {
     double x = geo::mercX(track[i].lon), y = geo::mercY(track[i].lat);
-    world.xy[2 * i] = x;
-    world.xy[2 * i + 1] = y;
+    world.track[2 * i] = x;
+    world.track[2 * i + 1] = y;
     world.minX = std::min(world.minX, x);
     world.maxX = std::max(world.maxX, x);
     world.minY = std::min(world.minY, y);
     world.maxY = std::max(world.maxY, y);
   }
+}
+
+void dropTrackWorld(MapView::StationWorld& world) {
+  if (world.trackCount == 0) return;
+  world.track = {};
+  world.kept = {};
+  world.trackCount = 0;
 }
 
 bool within(ImVec2 p, ImVec2 min, ImVec2 max) {
@@ -116,15 +124,37 @@ void MapView::collectStations(const Core& core, bool interactive) {
   const ImVec2 mouse = ImGui::GetIO().MousePos;
   const Core::Station* hovered = nullptr;
 
+  // The last frame's world coordinates are walked in key order beside the
+  // table and carried over for the stations still there.
+  spareWorlds.swap(stationWorlds);
+  stationWorlds.clear();
+  size_t cursor = 0;
   for (const auto& [key, station] : core.stations) {
     if (!station.hasPos || key == frame.ownId) continue;
+    while (cursor < spareWorlds.size() && spareWorlds[cursor].key < key) ++cursor;
+    if (cursor < spareWorlds.size() && spareWorlds[cursor].key == key) {
+      stationWorlds.push_back(std::move(spareWorlds[cursor++]));
+    } else {
+      stationWorlds.emplace_back();
+      stationWorlds.back().key = key;
+      stationWorlds.back().lat = std::nan("");
+    }
+    StationWorld& world = stationWorlds.back();
+    if (world.lat != station.lat || world.lon != station.lon) {
+      world.lat = station.lat;
+      world.lon = station.lon;
+      world.x = geo::mercX(station.lon);
+      world.y = geo::mercY(station.lat);
+    }
+
     const bool chosen = key == selected;
     if (config.showTracks && station.track.size() >= 2 && (chosen || station.speed > 0)) {
-      TrackWorld& world = trackWorlds[key];
       updateTrackWorld(world, station.track);
-      if (box.meets(world)) frame.tracks.push_back(&world);
+      if (box.meets(world)) frame.tracks.push_back(stationWorlds.size() - 1);
+    } else {
+      dropTrackWorld(world);
     }
-    const ImVec2 pos = projection(geo::mercX(station.lon), geo::mercY(station.lat));
+    const ImVec2 pos = projection(world.x, world.y);
     if (!within(pos, cullMin, cullMax)) continue;
     if (frame.count == frame.sprites.size()) frame.sprites.emplace_back();
     StationSprite& sprite = frame.sprites[frame.count++];
@@ -138,15 +168,6 @@ void MapView::collectStations(const Core& core, bool interactive) {
     // A later station in key order wins the pointer.
     if (std::fabs(mouse.x - pos.x) < symbolSize / 2 && std::fabs(mouse.y - pos.y) < symbolSize / 2)
       hovered = &station;
-  }
-  // Tracks no longer drawn give their memory back.
-  for (auto it = trackWorlds.begin(); it != trackWorlds.end();) {
-    if (!it->second.used) {
-      it = trackWorlds.erase(it);
-    } else {
-      it->second.used = false;
-      ++it;
-    }
   }
 
   frame.ownPos = toScreen(config, config.lat, config.lon);
@@ -167,31 +188,49 @@ void MapView::collectStations(const Core& core, bool interactive) {
 
 namespace {
 
-// One track as polylines over the canvas: points closer than kTrackStep to
-// the last one kept are left out, and a run ends where a segment lies
-// wholly off the canvas.
-void drawTrack(ImDrawList* drawList, const MapView::TrackWorld& world, const WorldProjection& projection,
+// The points of a track that a line at this scale shows: a point closer
+// than kTrackStep pixels to the last one kept is left out (the last point
+// always stays).
+void keepTrackPoints(MapView::StationWorld& world, double scale) {
+  world.keptScale = scale;
+  world.kept.clear();
+  const double step = kTrackStep / scale;
+  const size_t count = world.track.size() / 2;
+  double keptX = world.track[0], keptY = world.track[1];
+  world.kept.insert(world.kept.end(), {keptX, keptY});
+  for (size_t i = 1; i < count; ++i) {
+    double x = world.track[2 * i], y = world.track[2 * i + 1];
+    if (i + 1 < count && std::fabs(x - keptX) + std::fabs(y - keptY) < step) continue;
+    world.kept.insert(world.kept.end(), {x, y});
+    keptX = x;
+    keptY = y;
+  }
+}
+
+// One track as polylines over the canvas: a run ends where a segment lies
+// wholly off it.
+void drawTrack(ImDrawList* drawList, MapView::StationWorld& world, const WorldProjection& projection,
                ImVec2 min, ImVec2 max, std::vector<ImVec2>& run) {
+  if (world.keptScale != projection.scale) keepTrackPoints(world, projection.scale);
   run.clear();
-  const size_t count = world.xy.size() / 2;
-  ImVec2 kept = projection(world.xy[0], world.xy[1]);
   auto flush = [&] {
     if (run.size() >= 2)
       drawList->AddPolyline(run.data(), static_cast<int>(run.size()), kTrackColour, 0, kTrackWidth);
     run.clear();
   };
-  for (size_t i = 1; i < count; ++i) {
-    ImVec2 p = projection(world.xy[2 * i], world.xy[2 * i + 1]);
-    if (i + 1 < count && std::fabs(p.x - kept.x) + std::fabs(p.y - kept.y) < kTrackStep) continue;
-    const bool onCanvas = std::max(p.x, kept.x) >= min.x && std::min(p.x, kept.x) <= max.x &&
-                          std::max(p.y, kept.y) >= min.y && std::min(p.y, kept.y) <= max.y;
+  const std::vector<double>& kept = world.kept;
+  ImVec2 previous = projection(kept[0], kept[1]);
+  for (size_t i = 2; i + 1 < kept.size(); i += 2) {
+    const ImVec2 p = projection(kept[i], kept[i + 1]);
+    const bool onCanvas = std::max(p.x, previous.x) >= min.x && std::min(p.x, previous.x) <= max.x &&
+                          std::max(p.y, previous.y) >= min.y && std::min(p.y, previous.y) <= max.y;
     if (onCanvas) {
-      if (run.empty()) run.push_back(kept);
+      if (run.empty()) run.push_back(previous);
       run.push_back(p);
     } else {
       flush();
     }
-    kept = p;
+    previous = p;
   }
   flush();
 }
@@ -224,8 +263,8 @@ void MapView::buildStations(ImDrawList* drawList, bool interactive) {
   const ImVec2 canvasMin(origin.x - kTrackWidth, origin.y - kTrackWidth);
   const ImVec2 canvasMax(origin.x + size.x + kTrackWidth, origin.y + size.y + kTrackWidth);
 
-  for (const TrackWorld* track : frame.tracks)
-    drawTrack(drawList, *track, frame.projection, canvasMin, canvasMax, trackPoints);
+  for (size_t track : frame.tracks)
+    drawTrack(drawList, stationWorlds[track], frame.projection, canvasMin, canvasMax, trackPoints);
 
   for (SymbolSheet sheet : {PrimarySheet, AlternateSheet}) {
     drawSheetLayer(drawList, symbols[sheet], frame.sprites, frame.count, s,

@@ -234,6 +234,40 @@ TEST_F(StationsOnMap, TrackAcrossTheCanvasOfAStationOffIt) {
   EXPECT_EQ(verticesOf(kTrack).count, 0);
 }
 
+TEST_F(StationsOnMap, StationsThatMoveComeAndGo) {
+  // What the map keeps from frame to frame follows the table: a station
+  // that moved, one added between two others, one removed, a track that
+  // grew, and a new zoom.
+  add("ALPHA", 350, 300).speed = 20;
+  core.stations["ALPHA"].track = {{latAt(300), lonAt(350)}, {latAt(300), lonAt(380)}};
+  add("CHARLIE", 500, 300);
+  add("DELTA", 600, 300);
+  ui.frames();
+  ASSERT_TRUE(labelBoxAt(ImVec2(500, 300)));
+
+  core.stations["ALPHA"].track.push_back({latAt(250), lonAt(380)});
+  add("BRAVO", 300, 100);
+  add("CHARLIE", 520, 320);
+  core.stations.erase("DELTA");
+  ui.frames();
+  EXPECT_TRUE(labelBoxAt(ImVec2(300, 100)));
+  EXPECT_TRUE(labelBoxAt(ImVec2(520, 320)));
+  EXPECT_FALSE(labelBoxAt(ImVec2(500, 300)));
+  EXPECT_FALSE(ui.shows("DELTA"));
+  // The 2-pixel line and its smoothing reach up to 3 pixels beyond its points.
+  VertexBox track = verticesOf(kTrack);
+  EXPECT_NEAR(track.min.y, 250, 3) << "the track reaches its new point";
+  EXPECT_NEAR(track.max.x, 380, 3);
+
+  // One zoom step more: the track doubles about the canvas middle.
+  core.config.mapZoom = 11;
+  ui.frames();
+  track = verticesOf(kTrack);
+  EXPECT_NEAR(track.min.x, 400 - 2 * 50, 3);
+  EXPECT_NEAR(track.max.x, 400 - 2 * 20, 3);
+  EXPECT_NEAR(track.min.y, 300 - 2 * 50, 3);
+}
+
 TEST_F(StationsOnMap, CullingMarginAndTheOwnStation) {
   add("INSIDE", 800 + 39, 300);
   add("OUTSIDE", 800 + 41, 300);
