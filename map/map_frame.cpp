@@ -1,6 +1,7 @@
 // One frame of the map pane, in drawing order: the canvas and its input,
 // the base map under the lighting program, the stations and the packet
-// animations.
+// animations, the credit line and the pointer position; then the
+// right-click menu.
 #include <cmath>
 
 #include "engine/core.h"
@@ -58,5 +59,11 @@ void MapView::draw(Core& core, Tiles& tiles) {
   drawStations(drawList, core, pointer.hovered);
   drawAnimations(drawList, config);
 
+  // Along the bottom: the credit line, then the pointer position.
+  const ImVec2 credit = drawCredit(drawList, tiles);
+  if (pointer.hovered) drawPointerPosition(drawList, config, pointer.pos, credit);
+
   drawList->PopClipRect();
+
+  drawMenu(config, pointer.pos, pointer.hovered);
 }

@@ -132,9 +132,24 @@ struct MapView {
   // Draws the running animations and removes the finished ones.
   void drawAnimations(ImDrawList* drawList, const Config& config);
 
+  // [SECTION] Bottom of the pane and the context menu
+  // The tile source's credit line at the bottom right; the width and the
+  // height (plus 2) it takes, (0, 2) without one.
+  ImVec2 drawCredit(ImDrawList* drawList, const Tiles& tiles) const;
+  // How far above the bottom edge the map bar sits: above the pointer
+  // position, and above the credit line too where the canvas is narrow.
+  float barLift(ImVec2 credit) const;
+  // The position under the pointer and the zoom, at the bottom left.
+  void drawPointerPosition(ImDrawList* drawList, const Config& config, ImVec2 pointer, ImVec2 credit) const;
+  // The right-click menu "mapmenu", opened by a right click on the canvas.
+  void drawMenu(Config& config, ImVec2 pointer, bool hovered);
+
   // Stations and their selection, read and written by the interface too
   std::string selected;    // key of the selected station; empty: none
   std::string chatTarget;  // one-frame: a station double-clicked for a chat; the interface clears it
+
+  // One-frame flags for the interface
+  bool pickDted = false;  // the DTED file picker is wanted; the interface clears it
 
   // Symbols and animations
   ImTextureID symbols[3] = {nullptr, nullptr,
@@ -142,13 +157,14 @@ struct MapView {
   std::vector<PacketAnimation> animations;  // running, drawn in order
 
   // Per-frame state, interface thread only.
-  ImVec2 origin{0, 0};     // screen position of the canvas's top-left corner
-  ImVec2 size{800, 600};   // canvas size in pixels
-  float angle = 0;         // map rotation about C, radians; 0 = north up
-  bool following = false;  // this frame's copy of Config::navFollow
-  float lookAhead = 0;     // fraction of the height by which C sits below the middle (0..0.22)
-  ImVec2 pressPos{0, 0};   // pointer at the last left press on the canvas
-  bool pressed = false;    // a left press on the canvas is being tracked
+  ImVec2 origin{0, 0};              // screen position of the canvas's top-left corner
+  ImVec2 size{800, 600};            // canvas size in pixels
+  float angle = 0;                  // map rotation about C, radians; 0 = north up
+  bool following = false;           // this frame's copy of Config::navFollow
+  float lookAhead = 0;              // fraction of the height by which C sits below the middle (0..0.22)
+  ImVec2 pressPos{0, 0};            // pointer at the last left press on the canvas
+  bool pressed = false;             // a left press on the canvas is being tracked
+  double menuLat = 0, menuLon = 0;  // degrees: the position under the pointer when the menu opened
 
   // What the station drawing copies from the station table each frame,
   // and the world coordinates of every station and track, kept in key order
