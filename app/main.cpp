@@ -160,6 +160,8 @@ struct FrameLoop {
       wantQuit = ui.wantQuit;
       wantedFontSize = ::wantedFontSize(core.config, defaultFontSize);
     }
+    // The map's stations, from the copy it took of the station table.
+    ui.map.finishStations();
     dialog.drawPrompt();
     ImGui::Render();
 
@@ -224,6 +226,7 @@ int runStation(const CommandLine& options, Core& core, Tiles& tiles, SDL_Window*
   const bool screenshot = !options.screenshotPath.empty();
   tiles.start(core.dataDir + "/tiles");
   Ui ui(core, tiles);
+  ui.map.deferStations = true;  // drawn by the frame after the engine lock
   {
     std::lock_guard<std::mutex> lock(core.mutex);
     ui.init();

@@ -1,9 +1,10 @@
-// Map frame benchmark: the CPU time of MapView::draw, the station table's
-// busiest picture, at 1280 x 800, 1920 x 1080 and 3840 x 2160 with 0, 300
-// and 3000 stations, every one moving with a full track of 200 points, 32
-// packet animations running, labels on and off; beside it the part of the
-// frame that reads the station table (the copy the frame needs, taken with
-// Core::mutex held) and the vertices and draw commands the map pane makes.
+// Map frame benchmark: the CPU time of one frame of the map pane, the
+// station table's busiest picture, at 1280 x 800, 1920 x 1080 and 3840 x
+// 2160 with 0, 300 and 3000 stations, every one moving with a full track of
+// 200 points, 32 packet animations running, labels on and off; beside it
+// the part of it that holds Core::mutex (the pane with the copy of the
+// station table; the stations are drawn from the copy after the lock is
+// let go) and the vertices and draw commands the map pane makes.
 //
 // The stations are spread over the 1280 x 800 view at zoom 9, so that on
 // every canvas all of them and all their tracks are on screen: the worst
@@ -83,9 +84,9 @@ void topUpAnimations(MapView& map, const Core& core, int& next) {
 }
 
 struct Figures {
-  double drawUs = 0;  // MapView::draw
-  double copyUs = 0;  // reading the station table
-  int vertices = 0;   // of the map pane's draw list
+  double drawUs = 0;    // MapView::draw and MapView::finishStations
+  double lockedUs = 0;  // of which with Core::mutex held
+  int vertices = 0;     // of the map pane's draw list
   int commands = 0;
 };
 
@@ -94,6 +95,7 @@ Figures measure(Core& core, Tiles& tiles, ImVec2 canvas, bool labels) {
   io.DisplaySize = canvas;
   core.config.labels = labels;
   MapView map;
+  map.deferStations = true;
   map.symbols[0] = reinterpret_cast<ImTextureID>(intptr_t{1});
   map.symbols[1] = reinterpret_cast<ImTextureID>(intptr_t{2});
   map.symbols[2] = reinterpret_cast<ImTextureID>(intptr_t{3});
@@ -109,23 +111,21 @@ Figures measure(Core& core, Tiles& tiles, ImVec2 canvas, bool labels) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::Begin("##map", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
     ImGui::PopStyleVar();
+    // As the frame loop does it: the map pane with Core::mutex held, the
+    // stations drawn from their copy after it is let go.
     double start = threadCpuSeconds();
     {
       std::lock_guard<std::mutex> lock(core.mutex);
       map.draw(core, tiles);
     }
-    double drawn = threadCpuSeconds();
-    // The copy alone, once more with the same view.
-    {
-      std::lock_guard<std::mutex> lock(core.mutex);
-      map.collectStations(core, true);
-    }
-    double copied = threadCpuSeconds();
+    double unlocked = threadCpuSeconds();
     ImGui::End();
+    map.finishStations();
+    double drawn = threadCpuSeconds();
     ImGui::Render();
-    if (frame < 0) continue;  // warming up: the track coordinates are made once
+    if (frame < 0) continue;  // warming up: the world coordinates are made once
     figures.drawUs += (drawn - start) * 1e6;
-    figures.copyUs += (copied - drawn) * 1e6;
+    figures.lockedUs += (unlocked - start) * 1e6;
     const ImDrawData* data = ImGui::GetDrawData();
     for (int l = 0; l < data->CmdListsCount; ++l) {
       figures.vertices += data->CmdLists[l]->VtxBuffer.Size;
@@ -133,7 +133,7 @@ Figures measure(Core& core, Tiles& tiles, ImVec2 canvas, bool labels) {
     }
   }
   figures.drawUs /= frames;
-  figures.copyUs /= frames;
+  figures.lockedUs /= frames;
   figures.vertices /= frames;
   figures.commands /= frames;
   for (ImTextureID& sheet : map.symbols) sheet = nullptr;
@@ -164,7 +164,7 @@ int main() {
 
   std::printf("map frame, zoom %.0f, every station moving with %zu track points, 32 animations:\n", kZoom,
               Core::maxTrack);
-  std::printf("  %-11s %8s %6s %10s %10s %10s %9s\n", "canvas", "stations", "labels", "draw us", "copy us",
+  std::printf("  %-11s %8s %6s %10s %10s %10s %9s\n", "canvas", "stations", "labels", "draw us", "locked us",
               "vertices", "commands");
   const ImVec2 canvases[] = {{1280, 800}, {1920, 1080}, {3840, 2160}};
   for (int count : {0, 300, 3000}) {
@@ -173,7 +173,7 @@ int main() {
       for (bool labels : {true, false}) {
         Figures f = measure(core, tiles, canvas, labels);
         std::printf("  %4.0f x %-4.0f %8d %6s %10.0f %10.0f %10d %9d\n", canvas.x, canvas.y, count,
-                    labels ? "on" : "off", f.drawUs, f.copyUs, f.vertices, f.commands);
+                    labels ? "on" : "off", f.drawUs, f.lockedUs, f.vertices, f.commands);
       }
     }
   }

@@ -124,6 +124,11 @@ struct MapView {
   // copy alone.
   void collectStations(const Core& core, bool interactive);
   void buildStations(ImDrawList* drawList, bool interactive);
+  // With deferStations set, draw leaves the station drawing (and its
+  // hover and clicks) in its place in the draw list for finishStations,
+  // which the frame loop calls after it has let go of Core::mutex and
+  // before the frame is rendered: the engine waits only for the copy.
+  void finishStations();
 
   // [SECTION] Packet-path animations
   // Queues the animation of one heard or sent packet, or nothing (the
@@ -147,6 +152,9 @@ struct MapView {
   // Stations and their selection, read and written by the interface too
   std::string selected;    // key of the selected station; empty: none
   std::string chatTarget;  // one-frame: a station double-clicked for a chat; the interface clears it
+
+  // Set by the frame loop that calls finishStations
+  bool deferStations = false;
 
   // One-frame flags for the interface
   bool pickDted = false;  // the DTED file picker is wanted; the interface clears it
@@ -208,4 +216,9 @@ struct MapView {
   StationFrame stationFrame;
   std::vector<StationWorld> stationWorlds, spareWorlds;  // by key; the spare is the last frame's, reused
   std::vector<ImVec2> trackPoints;                       // scratch: one track's canvas points
+  // Where a deferred station drawing goes: channel 0 of the map's draw list
+  // holds what came before it, channel 1 what came after.
+  ImDrawListSplitter stationSplitter;
+  ImDrawList* deferredList = nullptr;  // null: nothing deferred this frame
+  bool deferredInteractive = false;
 };

@@ -91,7 +91,27 @@ bool within(ImVec2 p, ImVec2 min, ImVec2 max) {
 
 void MapView::drawStations(ImDrawList* drawList, Core& core, bool interactive) {
   collectStations(core, interactive);
-  buildStations(drawList, interactive);
+  if (!deferStations) {
+    buildStations(drawList, interactive);
+    return;
+  }
+  // What the frame draws from here on goes into channel 1, over the
+  // stations that finishStations puts into channel 0.
+  stationSplitter.Split(drawList, 2);
+  stationSplitter.SetCurrentChannel(drawList, 1);
+  deferredList = drawList;
+  deferredInteractive = interactive;
+}
+
+void MapView::finishStations() {
+  if (!deferredList) return;
+  ImDrawList* drawList = deferredList;
+  deferredList = nullptr;
+  stationSplitter.SetCurrentChannel(drawList, 0);
+  drawList->PushClipRect(origin, ImVec2(origin.x + size.x, origin.y + size.y), true);
+  buildStations(drawList, deferredInteractive);
+  drawList->PopClipRect();
+  stationSplitter.Merge(drawList);
 }
 
 // [SECTION] Copy from the station table

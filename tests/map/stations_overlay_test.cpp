@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <mutex>
 #include <string>
 
 #include "engine/core.h"
@@ -266,6 +267,60 @@ TEST_F(StationsOnMap, StationsThatMoveComeAndGo) {
   EXPECT_NEAR(track.min.x, 400 - 2 * 50, 3);
   EXPECT_NEAR(track.max.x, 400 - 2 * 20, 3);
   EXPECT_NEAR(track.min.y, 300 - 2 * 50, 3);
+}
+
+TEST_F(StationsOnMap, DeferredDrawingNeedsOnlyTheCopy) {
+  // As the program runs it: the frame copies under Core::mutex, and draws
+  // the stations after letting go of it, while the engine may already be
+  // changing the table. What is drawn is what was copied, under what the
+  // frame drew after the stations (here a packet's envelope).
+  add("W1AW", 500, 200).lastHeard = clock.wall() - 7200;  // dimmed
+  core.config.lat = latAt(200);
+  core.config.lon = lonAt(420);
+  Core::PacketEvent heard;
+  heard.call = "W1AW";
+  ui.frames();
+  ui.setTime(50);
+  map.addAnimation(core, heard);
+  map.deferStations = true;
+  ui.draw = [this] {
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(800, 600));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::Begin("##map", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
+    ImGui::PopStyleVar();
+    {
+      std::lock_guard<std::mutex> lock(core.mutex);
+      map.draw(core, tiles);
+    }
+    ImGui::End();
+    std::lock_guard<std::mutex> engine(core.mutex);  // the engine holds it now
+    core.stations.clear();
+    core.config.mapZoom = 3;
+    map.finishStations();
+  };
+  ui.setTime(50.05);
+  ui.frames();
+  EXPECT_TRUE(labelBoxAt(ImVec2(500, 200)));
+  EXPECT_TRUE(filledRect(ImVec2(500 - 13, 200 - 13), ImVec2(500 + 13, 200 + 13), kStaleDim));
+  EXPECT_TRUE(ui.shows("W1AW"));
+  // Drawing order is the order of the index buffer: the dimming square
+  // comes before the envelope's paper.
+  const ImDrawList* list = nullptr;
+  for (const ImDrawList* l : ImGui::GetDrawData()->CmdLists)
+    if (verticesOf(kStaleDim).count > 0 && l->VtxBuffer.Size > 100) list = l;
+  ASSERT_TRUE(list);
+  auto firstIndexOf = [&](ImU32 colour) {
+    for (const ImDrawCmd& cmd : list->CmdBuffer)
+      for (unsigned i = 0; i < cmd.ElemCount; ++i)
+        if (list->VtxBuffer[cmd.VtxOffset + list->IdxBuffer[cmd.IdxOffset + i]].col == colour)
+          return static_cast<long>(cmd.IdxOffset + i);
+    return -1L;
+  };
+  const long dim = firstIndexOf(kStaleDim), paper = firstIndexOf(0xffc8ffbe);
+  ASSERT_GE(dim, 0);
+  ASSERT_GE(paper, 0);
+  EXPECT_LT(dim, paper);
 }
 
 TEST_F(StationsOnMap, CullingMarginAndTheOwnStation) {
