@@ -14,22 +14,17 @@
 #include "map/map_view.h"
 #include "map/tiles.h"
 #include "tests/map/drawn_shapes.h"
+#include "tests/map/map_pane.h"
 #include "tests/support/imgui_driver.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kWorld = 262144;  // pixels of the world at zoom 10
-constexpr double kStart = 100;     // interface clock when the packet is queued
+constexpr double kStart = 100;  // interface clock when the packet is queued
 
 constexpr ImU32 kDirect = 0xff78ff50, kDirectPaper = 0xffc8ffbe;
 constexpr ImU32 kIs = 0xffffbe5a, kIsPaper = 0xffffe1be;
 constexpr ImU32 kRouteDots = 0x822896ff, kRelayed = 0xff2896ff, kRelayedPaper = 0xff78cdff;
 constexpr ImU32 kOwn = 0xff28dcff;
-constexpr ImU32 kLabelBox = 0xd7281010;
-
-double lonAt(double x) { return (x - 400) / kWorld * 360; }
-double latAt(double y) { return std::atan(std::sinh(-2 * kPi * (y - 300) / kWorld)) * 180 / kPi; }
 
 struct PathAnimation : testing::Test {
   Core core;
@@ -39,8 +34,7 @@ struct PathAnimation : testing::Test {
   std::vector<Core::PacketEvent> pending;  // queued at the start of the next frame, as the interface does
 
   void SetUp() override {
-    core.config.mapLat = core.config.mapLon = 0;
-    core.config.mapZoom = 10;
+    paneView(core.config);
     core.config.lat = latAt(301);
     core.config.lon = lonAt(401);
     place("W1AW", 101, 101);
@@ -49,13 +43,7 @@ struct PathAnimation : testing::Test {
     ui.draw = [this] {
       for (const Core::PacketEvent& event : pending) map.addAnimation(core, event);
       pending.clear();
-      ImGui::SetNextWindowPos(ImVec2(0, 0));
-      ImGui::SetNextWindowSize(ImVec2(800, 600));
-      ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-      ImGui::Begin("##map", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
-      ImGui::PopStyleVar();
-      map.draw(core, tiles);
-      ImGui::End();
+      drawMapPane(map, core, tiles);
     };
   }
 
@@ -96,13 +84,12 @@ struct PathAnimation : testing::Test {
     VertexBox box = verticesOf(paper);
     return box.count > 0 && nearPoint(box.centre(), ImVec2(gridPoint.x + 0.5f, gridPoint.y + 0.5f), 0.01f);
   }
-  static bool labelBoxAt(ImVec2 textTopLeft) {
-    const ImDrawData* data = ImGui::GetDrawData();
-    for (int l = 0; l < data->CmdListsCount; ++l)
-      for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
-        if (v.col == kLabelBox && nearPoint(v.pos, ImVec2(textTopLeft.x - 2, textTopLeft.y), 0.01f))
-          return true;
-    return false;
+  // Still running at alive seconds, gone at gone seconds.
+  void expectEndsBetween(double alive, double gone) {
+    at(alive);
+    EXPECT_EQ(map.animations.size(), 1u) << "at " << alive << " s";
+    at(gone);
+    EXPECT_TRUE(map.animations.empty()) << "at " << gone << " s";
   }
 };
 
@@ -132,10 +119,7 @@ TEST_F(PathAnimation, HeardDirectly) {
   EXPECT_TRUE(ui.shows("DIRECT!"));
 
   // Quantised time 19/12 = 1.583 s is still within 1.6 s; 20/12 is past it.
-  at(1.66);
-  EXPECT_EQ(map.animations.size(), 1u);
-  at(1.67);
-  EXPECT_TRUE(map.animations.empty());
+  expectEndsBetween(1.66, 1.67);
   EXPECT_FALSE(ui.shows("DIRECT!"));
 }
 
@@ -174,10 +158,7 @@ TEST_F(PathAnimation, ThroughTwoDigipeaters) {
   EXPECT_TRUE(filledSquare(ImVec2(408, 300), 6, kRelayed));
   EXPECT_TRUE(ui.shows("W1AW via 3 digi"));
 
-  at(3.32);  // quantised 3.25
-  EXPECT_EQ(map.animations.size(), 1u);
-  at(3.34);  // quantised 3.333
-  EXPECT_TRUE(map.animations.empty());
+  expectEndsBetween(3.32, 3.34);  // quantised 3.25 and 3.333
 }
 
 TEST_F(PathAnimation, FromAprsIs) {
@@ -189,10 +170,7 @@ TEST_F(PathAnimation, FromAprsIs) {
   EXPECT_TRUE(envelopeAt(ImVec2(324, 249), kIsPaper));
   EXPECT_EQ(verticesOf(kDirect).count, 0) << "no rings";
   EXPECT_FALSE(ui.shows("DIRECT!"));
-  at(0.91);  // quantised 0.833
-  EXPECT_EQ(map.animations.size(), 1u);
-  at(0.92);  // quantised 0.917
-  EXPECT_TRUE(map.animations.empty());
+  expectEndsBetween(0.91, 0.92);  // quantised 0.833 and 0.917
 }
 
 TEST_F(PathAnimation, OwnTransmission) {

@@ -48,6 +48,17 @@ inline bool filledRect(ImVec2 min, ImVec2 max, ImU32 colour, float tolerance = 0
   return false;
 }
 
+// The map's label box (drawLabel) of a text whose top-left is textTopLeft:
+// its first vertex lies 2 pixels left of the text.
+inline bool labelBoxAt(ImVec2 textTopLeft) {
+  const ImDrawData* data = ImGui::GetDrawData();
+  for (int l = 0; data && l < data->CmdListsCount; ++l)
+    for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
+      if (v.col == 0xd7281010 && nearPoint(v.pos, ImVec2(textTopLeft.x - 2, textTopLeft.y), 0.01f))
+        return true;
+  return false;
+}
+
 // A filled square of side pixels with its top-left corner at topLeft.
 inline bool filledSquare(ImVec2 topLeft, float side, ImU32 colour) {
   return filledRect(topLeft, ImVec2(topLeft.x + side, topLeft.y + side), colour);

@@ -12,16 +12,10 @@
 #include "map/map_view.h"
 #include "map/tiles.h"
 #include "tests/map/drawn_shapes.h"
+#include "tests/map/map_pane.h"
 #include "tests/support/imgui_driver.h"
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kWorld = 262144;  // pixels of the world at zoom 10
-constexpr ImU32 kLabelBox = 0xd7281010;
-
-double lonAt(double x) { return (x - 400) / kWorld * 360; }
-double latAt(double y) { return std::atan(std::sinh(-2 * kPi * (y - 300) / kWorld)) * 180 / kPi; }
 
 struct MapFrame : testing::Test {
   Core core;
@@ -31,20 +25,11 @@ struct MapFrame : testing::Test {
   ImGuiDriver ui{ImVec2(800, 600)};
 
   void SetUp() override {
-    core.config.mapLat = core.config.mapLon = 0;
-    core.config.mapZoom = 10;
+    paneView(core.config);
     core.config.callsign = "YB0OWN";
     core.config.lat = latAt(100);
     core.config.lon = lonAt(100);
-    ui.draw = [this] {
-      ImGui::SetNextWindowPos(ImVec2(0, 0));
-      ImGui::SetNextWindowSize(window);
-      ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-      ImGui::Begin("##map", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
-      ImGui::PopStyleVar();
-      map.draw(core, tiles);
-      ImGui::End();
-    };
+    ui.draw = [this] { drawMapPane(map, core, tiles, window); };
     ui.frames(2);
   }
 
@@ -60,15 +45,6 @@ struct MapFrame : testing::Test {
     return ui.find(tr("Pusatkan peta di sini")) != nullptr;
   }
   bool pick(const char* item) { return ui.click(tr(item)); }
-
-  bool labelBoxAt(ImVec2 textTopLeft) const {
-    const ImDrawData* data = ImGui::GetDrawData();
-    for (int l = 0; l < data->CmdListsCount; ++l)
-      for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
-        if (v.col == kLabelBox && nearPoint(v.pos, ImVec2(textTopLeft.x - 2, textTopLeft.y), 0.01f))
-          return true;
-    return false;
-  }
 };
 
 TEST_F(MapFrame, MenuShowsTheClickedPosition) {

@@ -13,27 +13,18 @@
 #include "map/map_view.h"
 #include "map/tiles.h"
 #include "tests/map/drawn_shapes.h"
+#include "tests/map/map_pane.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/imgui_driver.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-// At zoom 10 the world is 256 x 2^10 pixels wide; the map centre (0, 0)
-// sits at the canvas middle (400, 300).
-constexpr double kWorld = 262144;
 constexpr float kSymbol = 26;  // twice the 13-pixel font
 
-constexpr ImU32 kLabelBox = 0xd7281010;
 constexpr ImU32 kStaleDim = 0x78282828;
 constexpr ImU32 kSelection = 0xff3ce6ff;
 constexpr ImU32 kTrack = 0xc83c50ff;
 constexpr ImU32 kOwnMarker = 0xff28dcff;
-
-// The position drawn at canvas pixel (x, y) at zoom 10: the inverse
-// Web-Mercator projection about the centre (0, 0).
-double lonAt(double x) { return (x - 400) / kWorld * 360; }
-double latAt(double y) { return std::atan(std::sinh(-2 * kPi * (y - 300) / kWorld)) * 180 / kPi; }
 
 struct StationsOnMap : testing::Test {
   FakeClock clock;  // wall clock 1700000000
@@ -44,22 +35,12 @@ struct StationsOnMap : testing::Test {
 
   void SetUp() override {
     Config& config = core.config;
-    config.mapLat = 0;
-    config.mapLon = 0;
-    config.mapZoom = 10;
+    paneView(config);
     config.callsign = "YB0OWN";
     config.ssid = 0;
     config.lat = latAt(450);
     config.lon = lonAt(200);
-    ui.draw = [this] {
-      ImGui::SetNextWindowPos(ImVec2(0, 0));
-      ImGui::SetNextWindowSize(ImVec2(800, 600));
-      ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-      ImGui::Begin("##map", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
-      ImGui::PopStyleVar();
-      map.draw(core, tiles);
-      ImGui::End();
-    };
+    ui.draw = [this] { drawMapPane(map, core, tiles); };
   }
 
   Core::Station& add(const std::string& key, double x, double y) {
@@ -72,15 +53,8 @@ struct StationsOnMap : testing::Test {
     return s;
   }
 
-  // The label box of key's station at pixel p: from 2 pixels left of the
-  // text at (p.x + S/2 + 2, p.y - 7).
-  bool labelBoxAt(ImVec2 p) const {
-    const ImDrawData* data = ImGui::GetDrawData();
-    for (int l = 0; l < data->CmdListsCount; ++l)
-      for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
-        if (v.col == kLabelBox && nearPoint(v.pos, ImVec2(p.x + kSymbol / 2, p.y - 7), 0.01f)) return true;
-    return false;
-  }
+  // The label of the station at pixel p: its text at (p.x + S/2 + 2, p.y - 7).
+  static bool stationLabelAt(ImVec2 p) { return labelBoxAt(ImVec2(p.x + kSymbol / 2 + 2, p.y - 7)); }
 };
 
 TEST_F(StationsOnMap, HoverShowsTheLaterStationsTooltip) {
@@ -175,7 +149,7 @@ TEST_F(StationsOnMap, LabelsFromZoomNineOrWhenSelected) {
 TEST_F(StationsOnMap, LabelSitsBesideTheSymbol) {
   add("W1AW", 500.5, 200.25);
   ui.frames();
-  EXPECT_TRUE(labelBoxAt(ImVec2(500.5f, 200.25f)));
+  EXPECT_TRUE(stationLabelAt(ImVec2(500.5f, 200.25f)));
   ImVec2 centre;
   ASSERT_TRUE(ui.textCentre("W1AW", centre));
   EXPECT_GT(centre.x, 500.5f + kSymbol / 2 + 2);
@@ -244,16 +218,16 @@ TEST_F(StationsOnMap, StationsThatMoveComeAndGo) {
   add("CHARLIE", 500, 300);
   add("DELTA", 600, 300);
   ui.frames();
-  ASSERT_TRUE(labelBoxAt(ImVec2(500, 300)));
+  ASSERT_TRUE(stationLabelAt(ImVec2(500, 300)));
 
   core.stations["ALPHA"].track.push_back({latAt(250), lonAt(380)});
   add("BRAVO", 300, 100);
   add("CHARLIE", 520, 320);
   core.stations.erase("DELTA");
   ui.frames();
-  EXPECT_TRUE(labelBoxAt(ImVec2(300, 100)));
-  EXPECT_TRUE(labelBoxAt(ImVec2(520, 320)));
-  EXPECT_FALSE(labelBoxAt(ImVec2(500, 300)));
+  EXPECT_TRUE(stationLabelAt(ImVec2(300, 100)));
+  EXPECT_TRUE(stationLabelAt(ImVec2(520, 320)));
+  EXPECT_FALSE(stationLabelAt(ImVec2(500, 300)));
   EXPECT_FALSE(ui.shows("DELTA"));
   // The 2-pixel line and its smoothing reach up to 3 pixels beyond its points.
   VertexBox track = verticesOf(kTrack);
@@ -284,16 +258,10 @@ TEST_F(StationsOnMap, DeferredDrawingNeedsOnlyTheCopy) {
   map.addAnimation(core, heard);
   map.deferStations = true;
   ui.draw = [this] {
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(800, 600));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    ImGui::Begin("##map", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
-    ImGui::PopStyleVar();
     {
       std::lock_guard<std::mutex> lock(core.mutex);
-      map.draw(core, tiles);
+      drawMapPane(map, core, tiles);
     }
-    ImGui::End();
     std::lock_guard<std::mutex> engine(core.mutex);  // the engine holds it now
     core.stations.clear();
     core.config.mapZoom = 3;
@@ -301,7 +269,7 @@ TEST_F(StationsOnMap, DeferredDrawingNeedsOnlyTheCopy) {
   };
   ui.setTime(50.05);
   ui.frames();
-  EXPECT_TRUE(labelBoxAt(ImVec2(500, 200)));
+  EXPECT_TRUE(stationLabelAt(ImVec2(500, 200)));
   EXPECT_TRUE(filledRect(ImVec2(500 - 13, 200 - 13), ImVec2(500 + 13, 200 + 13), kStaleDim));
   EXPECT_TRUE(ui.shows("W1AW"));
   // Drawing order is the order of the index buffer: the dimming square
@@ -330,10 +298,10 @@ TEST_F(StationsOnMap, CullingMarginAndTheOwnStation) {
   core.config.lat = latAt(-2000);  // the own station far off the canvas
   ui.frames();
   // Text beyond the canvas is clipped as it is drawn; the label boxes tell.
-  EXPECT_TRUE(labelBoxAt(ImVec2(800 + 39, 300)));
-  EXPECT_FALSE(labelBoxAt(ImVec2(800 + 41, 300)));
-  EXPECT_FALSE(labelBoxAt(ImVec2(400, -41)));
-  EXPECT_TRUE(labelBoxAt(ImVec2(200, -2000))) << "the own station";
+  EXPECT_TRUE(stationLabelAt(ImVec2(800 + 39, 300)));
+  EXPECT_FALSE(stationLabelAt(ImVec2(800 + 41, 300)));
+  EXPECT_FALSE(stationLabelAt(ImVec2(400, -41)));
+  EXPECT_TRUE(stationLabelAt(ImVec2(200, -2000))) << "the own station";
 }
 
 TEST_F(StationsOnMap, OwnStationIsNeverListedTwiceDimmedOrHovered) {

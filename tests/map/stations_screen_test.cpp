@@ -22,6 +22,7 @@
 #include "map/texture.h"
 #include "map/tiles.h"
 #include "resources/resources.h"
+#include "tests/map/map_pane.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/graphics_session.h"
 #include "tests/support/temp_dir.h"
@@ -30,12 +31,7 @@
 namespace {
 
 constexpr int kWidth = 800, kHeight = 600;
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kWorld = 262144;  // pixels of the world at zoom 10
-constexpr int kHalfSymbol = 13;    // the symbols are 26 pixels, twice the 13-pixel font
-
-double lonAt(double x) { return (x - 400) / kWorld * 360; }
-double latAt(double y) { return std::atan(std::sinh(-2 * kPi * (y - 300) / kWorld)) * 180 / kPi; }
+constexpr int kHalfSymbol = 13;  // the symbols are 26 pixels, twice the 13-pixel font
 
 // The colour a symbol's cell shows most, among its opaque pixels that are
 // neither black nor white (the outlines and highlights every cell shares).
@@ -71,8 +67,7 @@ class StationsScreen : public ::testing::Test {
     tiles.start(cache.path);
     tiles.setSource(5, server.tileTemplate(), false);
     Config& config = core.config;
-    config.mapLat = config.mapLon = 0;
-    config.mapZoom = 10;
+    paneView(config);
     config.callsign = "YB0OWN";
     config.symbol = "/[";
     config.lat = latAt(380);
@@ -105,13 +100,7 @@ class StationsScreen : public ::testing::Test {
     return graphics.session.frame([&] {
       tiles.update();
       if (interfaceSeconds >= 0) GImGui->Time = interfaceSeconds;
-      ImGui::SetNextWindowPos(ImVec2(0, 0));
-      ImGui::SetNextWindowSize(ImVec2(kWidth, kHeight));
-      ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-      ImGui::Begin("##map", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
-      ImGui::PopStyleVar();
-      map.draw(core, tiles);
-      ImGui::End();
+      drawMapPane(map, core, tiles);
     });
   }
 
