@@ -36,11 +36,11 @@ constexpr int kExact = 2;  // solid fills come out exactly; a little slack
 
 // Settings for a test's data folder: the first run done, no opening, no
 // radio link, no network and no tile source, so nothing outside the test is
-// touched.
+// touched; the own station far from the map's view.
 std::string settings(int theme) {
-  return format(
-      R"({"setupDone": true, "splash": false, "tnc": 3, "isEnable": false, "mapSource": 6, "theme": %d})",
-      theme);
+  return format(R"({"setupDone": true, "splash": false, "tnc": 3, "isEnable": false, "mapSource": 6,)"
+                R"( "lat": 60, "lon": -150, "theme": %d})",
+                theme);
 }
 
 // The same with APRS-IS at a server of the test's on 127.0.0.1.
@@ -116,9 +116,11 @@ void checkMainScreen(const Picture& picture, const Layout& layout) {
   ASSERT_EQ(picture.height, h);
   EXPECT_GT(picture.share(0, 0, w, 22, kClear, kExact), 0.99) << "the top bar's place";
   EXPECT_GT(picture.share(4, 30, l - 4, h - 4, kAmberBackground, kExact), 0.99) << "left pane";
-  // The map without tiles: its background under a faint grid every 64 pixels.
-  EXPECT_GT(picture.share(l + 4, 30, w - 4, m - 4, kAmberMap, kExact), 0.95) << "map pane";
-  EXPECT_LT(picture.share(l + 4, 30, w - 4, m - 4, kAmberMap, kExact), 0.99) << "the map's grid";
+  // The map without tiles: its background under a faint grid every 64
+  // pixels, above the bottom row where the pointer's position shows while
+  // the pointer is over the map.
+  EXPECT_GT(picture.share(l + 4, 30, w - 4, m - 24, kAmberMap, kExact), 0.95) << "map pane";
+  EXPECT_LT(picture.share(l + 4, 30, w - 4, m - 24, kAmberMap, kExact), 0.99) << "the map's grid";
   EXPECT_GT(picture.share(l + 4, m + 4, w - 4, h - 4, kAmberBackground, kExact), 0.99) << "bottom pane";
   auto borderNear = [&](int x0, int y0, int x1, int y1) {
     return picture.share(x0, y0, x1, y1, kAmberBorder, kExact) > 0;
