@@ -4,7 +4,8 @@
 // 200 points, 32 packet animations running, labels on and off; beside it
 // the part of it that holds Core::mutex (the pane with the copy of the
 // station table; the stations are drawn from the copy after the lock is
-// let go) and the vertices and draw commands the map pane makes.
+// let go) and the vertices and draw commands the map pane makes; times are
+// the median frame's thread CPU time.
 //
 // The stations are spread over the 1280 x 800 view at zoom 9, so that on
 // every canvas all of them and all their tracks are on screen: the worst
@@ -13,6 +14,7 @@
 // built here, never rendered.
 #include <time.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -83,12 +85,19 @@ void topUpAnimations(MapView& map, const Core& core, int& next) {
   }
 }
 
+// Median frame: the machine may be shared, and a frame that others' work
+// slowed down says nothing about this one.
 struct Figures {
   double drawUs = 0;    // MapView::draw and MapView::finishStations
   double lockedUs = 0;  // of which with Core::mutex held
   int vertices = 0;     // of the map pane's draw list
   int commands = 0;
 };
+
+double median(std::vector<double> values) {
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
 
 Figures measure(Core& core, Tiles& tiles, ImVec2 canvas, bool labels) {
   ImGuiIO& io = ImGui::GetIO();
@@ -101,6 +110,7 @@ Figures measure(Core& core, Tiles& tiles, ImVec2 canvas, bool labels) {
   map.symbols[2] = reinterpret_cast<ImTextureID>(intptr_t{3});
   const int frames = core.stations.size() >= 3000 ? 100 : 300;
   Figures figures;
+  std::vector<double> drawUs, lockedUs;
   int next = 0;
   for (int frame = -10; frame < frames; ++frame) {
     io.DeltaTime = 1.0f / 60;
@@ -124,18 +134,17 @@ Figures measure(Core& core, Tiles& tiles, ImVec2 canvas, bool labels) {
     double drawn = threadCpuSeconds();
     ImGui::Render();
     if (frame < 0) continue;  // warming up: the world coordinates are made once
-    figures.drawUs += (drawn - start) * 1e6;
-    figures.lockedUs += (unlocked - start) * 1e6;
+    drawUs.push_back((drawn - start) * 1e6);
+    lockedUs.push_back((unlocked - start) * 1e6);
     const ImDrawData* data = ImGui::GetDrawData();
+    figures.vertices = figures.commands = 0;
     for (int l = 0; l < data->CmdListsCount; ++l) {
       figures.vertices += data->CmdLists[l]->VtxBuffer.Size;
       figures.commands += data->CmdLists[l]->CmdBuffer.Size;
     }
   }
-  figures.drawUs /= frames;
-  figures.lockedUs /= frames;
-  figures.vertices /= frames;
-  figures.commands /= frames;
+  figures.drawUs = median(drawUs);
+  figures.lockedUs = median(lockedUs);
   for (ImTextureID& sheet : map.symbols) sheet = nullptr;
   return figures;
 }

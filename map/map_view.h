@@ -192,11 +192,14 @@ struct MapView {
     double x = 0, y = 0;      // world coordinates
     // The track: world x, y of every point, its box, and the points a line
     // at keptScale shows (the others lie within a pixel and a half of the
-    // last one kept); trackCount, first and last tell a changed track.
+    // last one kept). A track changes only with a packet: while the
+    // station's packet count stays, it is not read again; after a packet,
+    // trackCount, first and last tell whether it changed.
     std::vector<double> track, kept;
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
     double keptScale = 0;
     size_t trackCount = 0;
+    uint32_t packets = 0;  // Core::Station::packets when the track was last read
     Core::TrackPoint first, last;
   };
   struct StationFrame {

@@ -52,7 +52,10 @@ struct WorldBox {
 
 // The world coordinates and box of a station's track, made again only when
 // the track changed.
-void updateTrackWorld(MapView::StationWorld& world, const std::vector<Core::TrackPoint>& track) {
+void updateTrackWorld(MapView::StationWorld& world, const Core::Station& station) {
+  const std::vector<Core::TrackPoint>& track = station.track;
+  if (world.trackCount == track.size() && world.packets == station.packets) return;
+  world.packets = station.packets;
   const Core::TrackPoint& first = track.front();
   const Core::TrackPoint& last = track.back();
   if (world.trackCount == track.size() && world.first.lat == first.lat && world.first.lon == first.lon &&
@@ -169,7 +172,7 @@ void MapView::collectStations(const Core& core, bool interactive) {
 
     const bool chosen = key == selected;
     if (config.showTracks && station.track.size() >= 2 && (chosen || station.speed > 0)) {
-      updateTrackWorld(world, station.track);
+      updateTrackWorld(world, station);
       if (box.meets(world)) frame.tracks.push_back(stationWorlds.size() - 1);
     } else {
       dropTrackWorld(world);

@@ -205,6 +205,7 @@ TEST_F(StationsOnMap, TrackAcrossTheCanvasOfAStationOffIt) {
 
   // A track wholly off the canvas costs no vertices.
   s.track = {{latAt(300), lonAt(-2000)}, {latAt(200), lonAt(-1500)}, {latAt(300), lonAt(-1000)}};
+  s.packets += 1;
   ui.frames();
   EXPECT_EQ(verticesOf(kTrack).count, 0);
 }
@@ -221,6 +222,7 @@ TEST_F(StationsOnMap, StationsThatMoveComeAndGo) {
   ASSERT_TRUE(stationLabelAt(ImVec2(500, 300)));
 
   core.stations["ALPHA"].track.push_back({latAt(250), lonAt(380)});
+  core.stations["ALPHA"].packets += 1;  // as the packet that moved it
   add("BRAVO", 300, 100);
   add("CHARLIE", 520, 320);
   core.stations.erase("DELTA");
