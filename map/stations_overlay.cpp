@@ -7,12 +7,14 @@
 // The frame works in two steps. collectStations reads the station table
 // (Core::mutex held) and copies only what this frame shows: the stations
 // within the canvas and a 40-pixel margin, and the tracks whose box meets
-// the canvas, whose world coordinates are kept from frame to frame while
-// a track stays the same. buildStations draws from that copy alone, in
-// layers, so that each symbol sheet and the labels are one draw command
-// each however many stations there are: tracks, primary symbols, alternate
-// symbols, overlay characters, then dimming, selection boxes and labels,
-// and the own station last.
+// the canvas; the world coordinates of positions and tracks are kept from
+// frame to frame while they stay the same. buildStations draws from that
+// copy alone, in layers, so that each symbol sheet and the labels are one
+// draw command each however many stations there are: tracks, primary
+// symbols, alternate symbols, overlay characters, then dimming, selection
+// boxes and labels, and the own station last. In the program the second
+// step runs once the frame loop has let go of Core::mutex (finishStations),
+// into the stations' place in the map's draw list.
 //
 // [SECTION] Copy from the station table
 // [SECTION] Tracks
