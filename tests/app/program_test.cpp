@@ -264,10 +264,10 @@ TEST_F(Program, MapPansAndZoomsWithTheMouse) {
   ASSERT_FALSE(window.empty()) << station.output();
   // The view centre of the 1280 x 800 layout is (787, 321). ImGui takes a
   // window as hovered from the frame after the one that first drew it under
-  // the pointer, and the first frames of a sanitized program are slow: the
-  // press waits well past them.
+  // the pointer, and the first frames of a sanitized program (fonts, symbol
+  // sheets) are slow on a loaded machine: the press waits well past them.
   ASSERT_EQ(xdotool(display, {"mousemove", "--window", window, "787", "321"}), 0);
-  sleepMs(2000);
+  sleepMs(5000);
   for (const std::vector<std::string>& step :
        std::vector<std::vector<std::string>>{{"mousedown", "1"},
                                              {"mousemove", "--window", window, "700", "321"},
