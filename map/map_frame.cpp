@@ -1,7 +1,7 @@
 // One frame of the map pane, in drawing order: the canvas and its input,
-// the base map under the lighting program, the stations and the packet
-// animations, the credit line and the pointer position; then the
-// right-click menu.
+// the base map under the lighting program, the vector layers, the stations
+// and the packet animations, the credit line and the pointer position; then
+// the right-click menu.
 #include <cmath>
 
 #include "engine/core.h"
@@ -56,6 +56,7 @@ void MapView::draw(Core& core, Tiles& tiles) {
   rotateVertices(drawList, firstVertex);
   popAdjust(drawList);
 
+  drawLayers(drawList, config);
   drawStations(drawList, core, pointer.hovered);
   drawAnimations(drawList, config);
 

@@ -38,6 +38,7 @@ float easeShare(float frameSeconds) { return std::min(1.0f, 6 * frameSeconds); }
 
 MapView::~MapView() {
   for (ImTextureID& sheet : symbols) releaseTexture(sheet);
+  releaseTexture(layerTexture);
 }
 
 // [SECTION] Projection

@@ -5,19 +5,23 @@
 // function takes the Config it works on.
 //
 // Files: map_view.cpp (projection, fit, view state, pointer input),
-// map_tiles.cpp (the base map), map_frame.cpp (one frame of the pane),
-// station_symbols.cpp (the symbol sheets), stations_overlay.cpp (stations,
-// tracks, hover and selection), animations.cpp (packet-path animations).
+// map_tiles.cpp (the base map), map_layers.cpp (the vector layers),
+// map_frame.cpp (one frame of the pane), station_symbols.cpp (the symbol
+// sheets), stations_overlay.cpp (stations, tracks, hover and selection),
+// animations.cpp (packet-path animations).
 #pragma once
 
 #include <imgui.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/config.h"
 #include "engine/core.h"
 #include "geo/geo.h"
+#include "geo/layer.h"
+#include "geo/raster.h"
 
 struct Tiles;
 
@@ -58,13 +62,14 @@ struct MapView {
   };
 
   MapView() = default;
-  // Releases the symbol textures (while the GL context still exists).
+  // Releases the symbol and layer textures (while the GL context still
+  // exists); the rasteriser stops with its member.
   ~MapView();
   MapView(const MapView&) = delete;
   MapView& operator=(const MapView&) = delete;
 
   // One frame of the map pane: canvas, input, base map (Core::config and
-  // the tile service), stations and animations.
+  // the tile service), vector layers, stations and animations.
   void draw(Core& core, Tiles& tiles);
 
   // [SECTION] Projection
@@ -163,6 +168,32 @@ struct MapView {
   ImTextureID symbols[3] = {nullptr, nullptr,
                             nullptr};       // primary, alternate, overlay sheet (SymbolSheet order)
   std::vector<PacketAnimation> animations;  // running, drawn in order
+
+  // [SECTION] Layer overlay
+  // The visible layers as one picture from the rasteriser, a little larger
+  // than the canvas, drawn as one textured quad that stays in place while
+  // a newer picture is drawn; the names of point features on top from zoom
+  // 11. Submits a job when the layers, their colours or the view changed
+  // enough, and takes the finished (or partial) picture.
+  void drawLayers(ImDrawList* drawList, const Config& config);
+
+  // Vector layers in drawing order; the interface appends, removes,
+  // recolours and hides them.
+  std::vector<std::shared_ptr<geo::Layer>> layers;
+
+  // The layer overlay, interface thread only.
+  struct SubmittedLayers {
+    raster::View view;  // of the last job; scale 1 at the start
+    // The job's layers, held so that a layer deleted since cannot leave its
+    // address to a new one that would then pass for it.
+    std::vector<std::shared_ptr<const geo::Layer>> layers;
+    std::vector<uint32_t> colors;  // 0xAABBGGRR, one per layer
+  };
+  raster::Renderer renderer;
+  raster::Image layerImage;            // the last picture taken
+  ImTextureID layerTexture = nullptr;  // holds layerImage; null without GL
+  int layerTextureWidth = 0, layerTextureHeight = 0;
+  SubmittedLayers submitted;  // what the rasteriser was last given
 
   // Per-frame state, interface thread only.
   ImVec2 origin{0, 0};              // screen position of the canvas's top-left corner

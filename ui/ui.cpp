@@ -80,6 +80,7 @@ void Ui::init() {
   style.FrameBorderSize = 1;
   applyTheme(core->config.theme);
   map.loadSymbols();
+  for (const std::string& path : core->config.layers) startLoading(path, false);
   settings = core->config;
 }
 
@@ -93,6 +94,13 @@ void Ui::draw() {
     // The first-run wizard takes the whole window until it is finished.
     followGps();
     return;
+  }
+
+  pollLoads();
+  // A colour drag in the layer panel is saved once, when the button is up.
+  if (layerColorsChanged && !ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
+    layerColorsChanged = false;
+    saveConfig();
   }
 
   // The tile source of the settings, then the tiles that arrived.
@@ -128,6 +136,7 @@ void Ui::drawPanes() {
   PaneLayout layout = layoutPanes(viewport->Pos, viewport->Size, ImGui::GetFontSize(), inputs);
 
   beginPane("##left", layout.left);
+  drawLayerPanel();
   ImGui::End();
 
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
@@ -145,7 +154,7 @@ void Ui::openFile(const std::string& path) {
   if (isTerrainFile(path)) {
     // Terrain data goes to the terrain view's source.
   } else {
-    // Everything else loads as a vector layer, fitted into view.
+    startLoading(path, true);  // everything else loads as a vector layer, fitted into view
   }
 }
 

@@ -7,11 +7,15 @@
 //
 // The member functions live in one file per window or panel:
 //   ui.cpp          init, draw, the pane layout, openFile, saveConfig
+//   layers.cpp      layer loading and the layer panel
 #pragma once
 
 #include <imgui.h>
 
+#include <future>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "common/config.h"
 #include "map/map_view.h"
@@ -47,6 +51,14 @@ PaneLayout layoutPanes(ImVec2 viewportPos, ImVec2 viewportSize, float fontSize, 
 // Terrain data (DTED cells, or a ZIP archive of them) by the file name's
 // last four characters; every other file is opened as a vector layer.
 bool isTerrainFile(const std::string& path);
+
+// One vector-layer load under way (Ui::pendingLoads). Destroying it while
+// its task still runs waits for the task.
+struct PendingLoad {
+  std::string path;  // the file being loaded
+  bool fit = false;  // a file the user opened: fit the map to it and keep it in the settings
+  std::future<std::shared_ptr<geo::Layer>> result;
+};
 
 struct Ui {
   Ui(Core& core, Tiles& tiles);
@@ -89,6 +101,17 @@ struct Ui {
 
   // File opening
   std::string status;  // the last file-open error, shown in the left pane
+
+  // Vector layers (layers.cpp)
+  std::vector<PendingLoad> pendingLoads;  // loads under way, in the order started
+  bool layerColorsChanged = false;        // a layer colour was edited; saved once the mouse button is up
+  // Loads a Shapefile or GeoJSON file on a thread of its own.
+  void startLoading(const std::string& path, bool fit);
+  // Every frame: hands finished loads to the map, in the order started.
+  void pollLoads();
+  // The left pane's layer section: the add button, the loads under way, one
+  // row per layer (colour, visibility, zoom, remove) and the last error.
+  void drawLayerPanel();
 
   // Tabs and layout
   int bottomTab = 0;        // tab of the bottom pane

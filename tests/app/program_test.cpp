@@ -115,7 +115,8 @@ void checkMainScreen(const Picture& picture, const Layout& layout) {
   ASSERT_EQ(picture.width, w);
   ASSERT_EQ(picture.height, h);
   EXPECT_GT(picture.share(0, 0, w, 22, kClear, kExact), 0.99) << "the top bar's place";
-  EXPECT_GT(picture.share(4, 30, l - 4, h - 4, kAmberBackground, kExact), 0.99) << "left pane";
+  // The left pane's upper part holds the layer section.
+  EXPECT_GT(picture.share(4, h / 2, l - 4, h - 4, kAmberBackground, kExact), 0.99) << "left pane";
   // The map without tiles: its background under a faint grid every 64
   // pixels, above the bottom row where the pointer's position shows while
   // the pointer is over the map.

@@ -4,10 +4,7 @@
 // held inside its clock reads, so every interleaving is chosen by the test.
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <condition_variable>
 #include <future>
-#include <mutex>
 #include <thread>
 
 #include "common/util.h"
@@ -16,63 +13,6 @@
 #include "tests/support/fake_clock.h"
 
 namespace {
-
-// [SECTION] The worker's clock
-
-// Replaces nowSeconds: every read moves the clock on by step seconds, and
-// the read numbered holdAt (counting from 1) waits there until released.
-// Declared after the renderer, so that a test that ends early lets the
-// worker go before the renderer joins it.
-struct WorkerClock {
-  WorkerClock(double step, int holdAt) {
-    std::lock_guard<std::mutex> lock(mutex);
-    stepSeconds = step, holdRead = holdAt, reads = 0, releasedUpTo = 0, seconds = 1000;
-    setClockOverride(read, nullptr);
-  }
-  ~WorkerClock() {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      releasedUpTo = INT_MAX;
-      changed.notify_all();
-    }
-    setClockOverride(nullptr, nullptr);
-  }
-  // Waits (real time) until the worker is held.
-  bool waitHeld() {
-    std::unique_lock<std::mutex> lock(mutex);
-    return changed.wait_for(lock, std::chrono::seconds(10), [] { return reads >= holdRead; });
-  }
-  // Lets the worker go on from the read it is held at.
-  void release() {
-    std::lock_guard<std::mutex> lock(mutex);
-    releasedUpTo = reads;
-    changed.notify_all();
-  }
-  // Holds again at a later read.
-  void holdAgainAt(int read) {
-    std::lock_guard<std::mutex> lock(mutex);
-    holdRead = read;
-  }
-
-  static double read() {
-    std::unique_lock<std::mutex> lock(mutex);
-    reads++;
-    seconds += stepSeconds;
-    const double now = seconds;
-    if (reads == holdRead) {
-      const int read = reads;
-      changed.notify_all();
-      changed.wait(lock, [read] { return releasedUpTo >= read; });
-    }
-    return now;
-  }
-
-  static inline std::mutex mutex;
-  static inline std::condition_variable changed;
-  static inline double stepSeconds = 0, seconds = 0;
-  static inline int holdRead = 0, reads = 0;
-  static inline int releasedUpTo = 0;  // reads up to this one go on
-};
 
 // [SECTION] Layers and views
 

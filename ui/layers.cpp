@@ -1,0 +1,128 @@
+// Vector layers in the interface: loads on threads of their own, handed to
+// the map when they finish (with a colour, an error line, a fit and the
+// settings entry), and the layer section of the left pane.
+//
+// [SECTION] Loading
+// [SECTION] Layer panel
+#include <algorithm>
+#include <chrono>
+#include <iterator>
+
+#include "common/translate.h"
+#include "engine/core.h"
+#include "ui/themes.h"
+#include "ui/ui.h"
+#include "ui/widgets.h"
+
+namespace {
+
+// The colours of new layers, by the number of layers already on the map.
+constexpr uint32_t kLayerPalette[] = {0xFFC85AFF, 0xFFFFDC50, 0xFF28C8FF, 0xFF78FF78};
+constexpr uint32_t kOpaque = 0xFF000000u;
+
+// The path after its last "/".
+std::string fileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+}  // namespace
+
+// [SECTION] Loading
+
+void Ui::startLoading(const std::string& path, bool fit) {
+  PendingLoad load;
+  load.path = path;
+  load.fit = fit;
+  load.result = std::async(std::launch::async, [path] {
+    // A failed load is a layer with its error text and no features.
+    auto layer = std::make_shared<geo::Layer>();
+    geo::loadLayer(path, *layer);
+    return layer;
+  });
+  pendingLoads.push_back(std::move(load));
+}
+
+void Ui::pollLoads() {
+  Config& config = core->config;
+  for (size_t i = 0; i < pendingLoads.size();) {
+    if (pendingLoads[i].result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      i++;
+      continue;
+    }
+    const std::string path = pendingLoads[i].path;
+    const bool fit = pendingLoads[i].fit;
+    std::shared_ptr<geo::Layer> layer;
+    try {
+      layer = pendingLoads[i].result.get();
+    } catch (...) {
+      // The task ended by an exception (out of memory, say) instead of
+      // returning its layer: the file is reported as unreadable.
+      layer = std::make_shared<geo::Layer>();
+      layer->path = path;
+      layer->name = fileName(path);
+      layer->error = tr("file tidak bisa dibaca");  // the file cannot be read
+    }
+    pendingLoads.erase(pendingLoads.begin() + static_cast<std::ptrdiff_t>(i));
+
+    auto stored = config.layerColors.find(path);
+    layer->color = stored != config.layerColors.end()
+                       ? stored->second | kOpaque
+                       : kLayerPalette[map.layers.size() % std::size(kLayerPalette)];
+    if (!layer->error.empty()) status = layer->name + ": " + layer->error;
+    if (layer->features.empty()) continue;
+    map.layers.push_back(layer);
+    if (fit) {
+      map.fitBounds(config, layer->minLat, layer->minLon, layer->maxLat, layer->maxLon);
+      config.layers.push_back(path);
+      saveConfig();
+    }
+  }
+}
+
+// [SECTION] Layer panel
+
+void Ui::drawLayerPanel() {
+  Config& config = core->config;
+  const Theme& theme = currentTheme();
+  ImGui::SeparatorText(tr("Layer offline"));
+  if (ImGui::Button(tr("Tambah GeoJSON / SHP..."))) wantOpenFile = true;
+  ImGui::TextDisabled("%s", tr("atau seret file ke jendela"));  // or drop a file on the window
+
+  for (const PendingLoad& load : pendingLoads)
+    ImGui::TextColored(ImColor(theme.colors[9]), "%s %s", tr("Memuat"), fileName(load.path).c_str());
+
+  for (size_t i = 0; i < map.layers.size(); i++) {
+    geo::Layer& layer = *map.layers[i];
+    ImGui::PushID(static_cast<int>(i));
+    ImVec4 color = ImGui::ColorConvertU32ToFloat4(layer.color);
+    if (ImGui::ColorEdit3(
+            "##color", &color.x,
+            ImGuiColorEditFlags_NoInputs | ImGuiColorEditFlags_NoLabel | ImGuiColorEditFlags_NoTooltip)) {
+      color.w = 1;
+      layer.color = ImGui::ColorConvertFloat4ToU32(color);
+      config.layerColors[layer.path] = layer.color;
+      layerColorsChanged = true;
+    }
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("Warna garis"));  // line colour
+    sameLineIfFits(checkboxWidth(layer.name.c_str()));
+    labeledCheckbox(layer.name.c_str(), &layer.visible);
+    sameLineIfButtonFits(tr("Zoom"));
+    if (ImGui::SmallButton(tr("Zoom")))
+      map.fitBounds(config, layer.minLat, layer.minLon, layer.maxLat, layer.maxLon);
+    sameLineIfButtonFits(tr("Hapus"));
+    if (ImGui::SmallButton(tr("Hapus"))) {  // remove
+      // Its colour stays in layerColors, for the next time the file is opened.
+      auto entry = std::find(config.layers.begin(), config.layers.end(), layer.path);
+      if (entry != config.layers.end()) config.layers.erase(entry);
+      map.layers.erase(map.layers.begin() + static_cast<std::ptrdiff_t>(i));
+      saveConfig();
+      ImGui::PopID();
+      break;
+    }
+    ImGui::PopID();
+  }
+
+  if (!status.empty()) {
+    ImGui::PushStyleColor(ImGuiCol_Text, theme.colors[12]);
+    ImGui::TextWrapped("%s", status.c_str());
+    ImGui::PopStyleColor();
+  }
+}
