@@ -150,7 +150,9 @@ TEST_F(LayerLoading, FailedLoadsShowTheirErrorAndAddNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = folder.file(c.name);
-    if (c.text) ASSERT_TRUE(writeFile(path, c.text));
+    if (c.text) {
+      ASSERT_TRUE(writeFile(path, c.text));
+    }
     ui.status = "earlier";
     ui.openFile(path);
     EXPECT_TRUE(ui.status.empty()) << "every opening clears the last error";
