@@ -524,6 +524,7 @@ const Translation translations[] = {
     {{"File ini sudah ada. Tekan OK sekali lagi untuk menimpanya.",
       "This file already exists. Press OK again to replace it.",
       "このファイルは既にあります。置き換えるにはもう一度 OK を押してください。"}},
+    {{"Memuat daftar radio...", "Loading the radio list...", "無線機の一覧を読み込み中..."}},
 };
 
 }  // namespace

@@ -8,8 +8,11 @@
 #include "common/translate.h"
 #include "common/util.h"
 #include "engine/core.h"
+#include "map/texture.h"
 #include "map/tiles.h"
+#include "radio/sound_player.h"
 #include "ui/platform.h"
+#include "ui/sounds.h"
 #include "ui/themes.h"
 
 namespace {
@@ -68,6 +71,12 @@ bool isTerrainFile(const std::string& path) {
 
 Ui::Ui(Core& core, Tiles& tiles) : core(&core), tiles(&tiles) {}
 
+Ui::~Ui() {
+  releaseTexture(waterfallTexture);
+  closePlayer(player);
+  audioIn.close();
+}
+
 void Ui::init() {
   ImGuiStyle& style = ImGui::GetStyle();
   style.WindowRounding = 0;
@@ -85,6 +94,10 @@ void Ui::init() {
 }
 
 void Ui::draw() {
+  // A sound longer than the device's buffer is handed over part by part,
+  // whatever the frame shows.
+  pollPlayer(player);
+
   // The opening takes every frame while openingActive and the setting
   // splash are both on, and ends itself; without it the wizard or the full
   // interface shows from the first frame.
@@ -96,6 +109,7 @@ void Ui::draw() {
     return;
   }
 
+  pumpAudio();
   pollLoads();
   // A colour drag in the layer panel is saved once, when the button is up.
   if (layerColorsChanged && !ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
@@ -110,8 +124,15 @@ void Ui::draw() {
 
   // The map's path animations and the packet sounds take each event, oldest
   // first, before it goes.
-  for (const Core::PacketEvent& event : core->packetEvents) map.addAnimation(*core, event);
+  for (const Core::PacketEvent& event : core->packetEvents) {
+    map.addAnimation(*core, event);
+    if (core->config.sound) playEventSound(event);
+  }
   core->packetEvents.clear();
+  // One jingle however many messages came in this frame; none when a
+  // deleted conversation lowered the count.
+  if (core->unread > lastUnread && core->config.sound) playWav(player, core->config, messageJingleWav());
+  lastUnread = core->unread;
 
   followGps();
   drawPanes();
@@ -144,6 +165,8 @@ void Ui::drawPanes() {
   ImGui::PopStyleVar();
   map.draw(*core, *tiles);
   ImGui::End();
+
+  if (layout.strip.size.y > 0) drawSpectrumStrip(layout.strip.pos, layout.strip.size);
 
   beginPane("##bottom", layout.bottom);
   ImGui::End();

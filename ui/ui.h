@@ -8,19 +8,31 @@
 // The member functions live in one file per window or panel:
 //   ui.cpp          init, draw, the pane layout, openFile, saveConfig
 //   layers.cpp      layer loading and the layer panel
+//   mode_radio_tab.cpp  settings tab "Mode & Radio", audioDeviceCombo
+//   cat_tab.cpp     settings tab "Radio CAT" with the radio model list
+//   radio_tab.cpp   the bottom pane's radio tab, setRigMode
+//   audio_pump.cpp  pumpAudio: the capture behind the spectrum, the demo signal
+//   spectrum_view.cpp  the spectrum, waterfall and level: tab and strip
+//   sounds.cpp      the 8-bit jingles, playEventSound; sound_panel.cpp drawSoundPanel
 #pragma once
 
 #include <imgui.h>
 
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/config.h"
+#include "engine/core.h"
 #include "map/map_view.h"
+#include "radio/audio_devices.h"
+#include "radio/rig.h"
+#include "radio/spectrum.h"
 
 struct Core;
+struct SoundPlayer;
 struct Tiles;
 
 // The panes of the main screen for one frame, in screen pixels.
@@ -60,8 +72,29 @@ struct PendingLoad {
   std::future<std::shared_ptr<geo::Layer>> result;
 };
 
+// What the waterfall picture was coloured with: the live specFloor and
+// specRange and the theme, compared one by one.
+struct WaterfallKey {
+  float floor = 0;
+  float range = 0;
+  int theme = -1;
+  bool operator==(const WaterfallKey&) const = default;
+};
+
+// The radio tabs' frequency fields take MHz: a value above this was surely
+// typed in another unit.
+inline constexpr double kMaxTypedMhz = 1300;
+
+// The text a device list shows for a device: its description and its ALSA
+// name, or the name alone when ALSA gives no description.
+std::string audioDeviceLabel(const AudioDevice& device);
+
 struct Ui {
   Ui(Core& core, Tiles& tiles);
+  // Releases the waterfall texture (GL context still current), closes the
+  // sound voice and the capture, and waits for a radio model list still
+  // being read.
+  ~Ui();
   Ui(const Ui&) = delete;
   Ui& operator=(const Ui&) = delete;
 
@@ -121,8 +154,53 @@ struct Ui {
   bool openingActive = true;      // the opening is being shown
   bool openSpectrumTab = false;   // one-frame flag: the bottom pane switches to its spectrum tab
   bool spectrumTabShown = false;  // the bottom pane shows the spectrum tab in this frame
+  double openingStart = -1;       // ImGui time the opening started; -1 not yet
+
+  // Audio: the capture behind the spectrum displays, the sound-effect voice
+  Spectrum audioIn;               // capture and analyser of the radio's input
+  SoundPlayer* player = nullptr;  // the sound-effect voice; null until the first sound
+  uint32_t lastUnread = 0;        // Core::unread as seen in the previous frame
+  double nextCaptureTry = 0;      // nowSeconds from which a closed capture is opened again
+  double demoTonePhase = 0;       // radians: the tone of the simulated demo audio
+  double lastDemoAudio = 0;       // nowSeconds of the last demo audio block; 0 none yet
+
+  // Waterfall picture
+  ImTextureID waterfallTexture = nullptr;  // 372 x 200, made on first use; null without GL
+  uint64_t waterfallFrames = UINT64_MAX;   // the Spectrum::frames the picture shows
+  WaterfallKey waterfallKey;               // the colouring the picture has
+
+  // Radio and CAT tabs
+  std::vector<RigModel> rigModelList;                // rigctld's radio models, once read
+  bool rigModelsLoaded = false;                      // the list was asked for in this run
+  std::future<std::vector<RigModel>> rigModelsTask;  // the list being read; not valid when none
+  char rigModelFilter[32] = {};                      // the model combo's search text
+  double freqInput = 144.39;                         // MHz typed in the radio tab
 
   // Steps of draw()
   void followGps();  // copies a GPS fix into the own position when following
   void drawPanes();  // the pane windows of the main screen
+
+  // Sounds: the jingle of a packet event's kind on the sound-effect voice;
+  // the sound panel of the look tab, on the live Config.
+  void playEventSound(const Core::PacketEvent& event);
+  void drawSoundPanel();
+
+  // Spectrum: the capture wanted this frame opened, polled or closed (in
+  // demo mode a simulated signal fed instead); the spectrum and waterfall
+  // at the cursor, at least height pixels high; the bottom pane's tab; the
+  // strip under the map.
+  void pumpAudio();
+  void drawSpectrum(float height);
+  void drawSpectrumTab();
+  void drawSpectrumStrip(ImVec2 pos, ImVec2 size);
+
+  // Radio: settings tabs 0 and 1 on the Config they are given (the settings
+  // copy, edited by the settings window and the wizard); the bottom pane's
+  // radio tab and the mode buttons on the running Rig and the live Config.
+  void drawModeRadioTab(Config& config);
+  void drawCatTab(Config& config);
+  // A combo of "default" (device -1) and the devices (device = index).
+  void audioDeviceCombo(const char* label, int& device, const std::vector<AudioDevice>& devices);
+  void drawRadioTab();
+  void setRigMode(const std::string& mode);
 };

@@ -4,7 +4,6 @@
 #include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 
 #include "common/translate.h"
@@ -14,18 +13,6 @@
 #include "tests/support/alsa_fixture.h"
 
 namespace {
-
-// Raw signed 16-bit little-endian samples of a sine.
-std::string tone(double hz, int rate, double seconds, double amplitude) {
-  std::string out;
-  int count = static_cast<int>(seconds * rate);
-  for (int i = 0; i < count; i++) {
-    auto s = static_cast<int16_t>(std::lround(amplitude * std::sin(2 * M_PI * hz * i / rate)));
-    out += static_cast<char>(s & 0xff);
-    out += static_cast<char>((s >> 8) & 0xff);
-  }
-  return out;
-}
 
 // The one input device of the injected list is the test's own.
 AudioDeviceScan rigInput() {
@@ -47,7 +34,7 @@ bool pollUntil(Spectrum& spectrum, uint64_t frames) {
 }
 
 TEST_F(Capture, ToneShowsInItsBin) {
-  std::string samples = tone(1200, 11025, 1.0, 16384);
+  std::string samples = toneSamples(1200, 11025, 1.0, 16384);
   alsa.addCapture("skelvo_rx", samples, 11025);
   ASSERT_TRUE(alsa.install());
   Spectrum spectrum;
@@ -78,7 +65,7 @@ TEST_F(Capture, ToneShowsInItsBin) {
 
 TEST_F(Capture, DefaultDeviceForNegativeIds) {
   // A WAV file with a full-scale 2200 Hz tone on the default device.
-  std::string data = tone(2200, 11025, 1.0, 32767);
+  std::string data = toneSamples(2200, 11025, 1.0, 32767);
   ASSERT_TRUE(writeFile(alsa.dir.file("tone.wav"), pcmWav(data, 11025, 16)));
   ASSERT_TRUE(alsa.addCaptureWav("default", alsa.dir.file("tone.wav")));
   ASSERT_TRUE(alsa.install());

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +53,16 @@ std::string pcmWav(const std::string& samples, int rate, int bits, int channels)
          littleBytes(static_cast<uint32_t>(channels), 2) + littleBytes(static_cast<uint32_t>(rate), 4) +
          littleBytes(static_cast<uint32_t>(rate) * block, 4) + littleBytes(block, 2) +
          littleBytes(static_cast<uint32_t>(bits), 2) + "data" + littleBytes(size, 4) + samples;
+}
+
+std::string toneSamples(double hz, int rate, double seconds, double amplitude) {
+  std::string out;
+  for (int i = 0; i < static_cast<int>(seconds * rate); i++) {
+    auto s = static_cast<int16_t>(std::lround(amplitude * std::sin(2 * M_PI * hz * i / rate)));
+    out += static_cast<char>(s & 0xff);
+    out += static_cast<char>((s >> 8) & 0xff);
+  }
+  return out;
 }
 
 AlsaFixture::~AlsaFixture() {

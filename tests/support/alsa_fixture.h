@@ -31,6 +31,9 @@
 // channels of bits bits at rate: for addCaptureWav, for sounds to play, and
 // for what an output device recorded.
 std::string pcmWav(const std::string& samples, int rate, int bits, int channels = 1);
+// Raw signed 16-bit little-endian mono samples of a sine of hz at rate,
+// seconds long, of the given peak amplitude, starting at phase 0.
+std::string toneSamples(double hz, int rate, double seconds, double amplitude);
 
 struct AlsaFixture {
   AlsaFixture() = default;

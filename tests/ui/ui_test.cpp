@@ -111,6 +111,7 @@ struct UiFrames : testing::Test {
   void SetUp() override {
     core.configDir = core.dataDir = folder.path;
     core.config.setupDone = true;
+    core.config.splash = false;  // the opening has tests of its own
     driver.draw = [this] { ui.draw(); };
   }
   const DrawnItem* pane(const char* name) {

@@ -1,0 +1,235 @@
+// The radio panels as a person sees them: each drawn in a window under Xvfb
+// with the program's fonts, rendered by the OpenGL 3 backend and read back.
+// The radio and CAT tabs run on Hamlib's dummy radio, the spectrum and
+// waterfall on 1200 and 2200 Hz tones captured from an ALSA file-plugin
+// device. Each picture is kept for a reviewer (scripts/screens).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/fonts.h"
+#include "common/translate.h"
+#include "common/util.h"
+#include "engine/core.h"
+#include "map/texture.h"
+#include "map/tiles.h"
+#include "radio/audio_devices.h"
+#include "resources/resources.h"
+#include "tests/support/alsa_fixture.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/graphics_session.h"
+#include "tests/support/own_port_rigctld.h"
+#include "tests/support/temp_dir.h"
+#include "ui/themes.h"
+#include "ui/ui.h"
+
+namespace {
+
+constexpr int kPixelFontResource = 107;
+constexpr int kFontSize = 14;
+constexpr float kTopHz = 371 * 11025.0f / 1024;
+
+AudioDeviceScan testDevices() {
+  AudioDeviceScan scan;
+  scan.inputs.push_back({"skelvo_rx", "Radio in"});
+  scan.outputs.push_back({"skelvo_speaker", "Test speaker"});
+  return scan;
+}
+
+// Raw signed 16-bit little-endian samples: tones taking turns, a second
+// each, faded in and out over 0.1 s so that no change splatters across the
+// band.
+std::string tones(std::initializer_list<double> hz, int rounds, double amplitude) {
+  const int fade = 1102;
+  std::string out;
+  for (int round = 0; round < rounds; round++)
+    for (double f : hz)
+      for (int n = 0; n < 11025; n++) {
+        double edge =
+            std::min(n, 11024 - n) < fade ? 0.5 - 0.5 * std::cos(M_PI * std::min(n, 11024 - n) / fade) : 1;
+        auto s = static_cast<int16_t>(std::lround(edge * amplitude * std::sin(2 * M_PI * f * n / 11025)));
+        out += static_cast<char>(s & 0xff);
+        out += static_cast<char>((s >> 8) & 0xff);
+      }
+  return out;
+}
+
+struct RadioScreens : testing::Test {
+  GraphicsFixture graphics;
+  AlsaFixture alsa;
+  TempDir folder;
+  Core core;
+  Tiles tiles;  // not started
+  std::optional<Ui> ui;
+  std::optional<OwnPortRigctld> rigctld;
+
+  void open(int width, int height) {
+    std::string error;
+    ASSERT_TRUE(graphics.open(width, height, error)) << error;
+    buildFonts(*ImGui::GetIO().Fonts, kFontSize, resourceBytes(kPixelFontResource));
+    initAdjustShader();
+    setLanguage(1);
+    setAudioDeviceScanner(testDevices);
+    core.configDir = core.dataDir = folder.path;
+    core.config.setupDone = true;
+    ui.emplace(core, tiles);
+    ui->init();
+  }
+  void TearDown() override {
+    core.rig.stop();
+    ui.reset();  // its texture goes while GL is there
+    releaseAdjustShader();
+    setAudioDeviceScanner(nullptr);
+  }
+
+  // One frame with body in a window filling the screen, text wrapped at its edge.
+  Picture frame(const std::function<void()>& body) {
+    return graphics.session.frame([&] {
+      ImGui::SetNextWindowPos(ImVec2(0, 0));
+      ImGui::SetNextWindowSize(ImGui::GetMainViewport()->Size);
+      ImGui::Begin("panel", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+      ImGui::PushTextWrapPos(0);
+      body();
+      ImGui::PopTextWrapPos();
+      ImGui::End();
+    });
+  }
+
+  // Hamlib's dummy radio on a port of the test's own, answering.
+  void startDummyRadio() {
+    core.config.rigEnable = true;
+    core.config.rigModel = 1;
+    core.config.rigFreqMhz = 144.39;
+    core.config.rigSetMode = "FM";
+    rigctld.emplace();
+    ASSERT_NE(rigctld->port, 0) << "rigctld missing: install libhamlib-utils";
+    ASSERT_TRUE(core.rig.start(core.config, folder.file("engine"))) << core.rig.error;
+    core.rig.port = rigctld->port;
+    ASSERT_TRUE(waitReal([&] { return core.rig.responsive() && core.rig.mode == "FM"; }, 30,
+                         [&] { core.rig.tick(); }))
+        << core.rig.error;
+  }
+
+  Picture::Rgb colour(int role) const { return rgbOf(currentTheme().colors[role]); }
+};
+
+TEST_F(RadioScreens, RadioTabOnTheDummyRadio) {
+  open(900, 200);
+  startDummyRadio();
+  Picture picture = frame([&] { ui->drawRadioTab(); });
+  keepScreen(picture, "radio-tab.png");
+  // The large read-out in the theme's good colour, in the top rows.
+  EXPECT_GT(picture.share(0, 0, 450, 40, colour(10), 30), 0.003);
+  EXPECT_LT(picture.share(0, 120, 900, 200, colour(10), 30), 0.005) << "nothing green under the buttons";
+}
+
+TEST_F(RadioScreens, CatTabWithALiveDummyRadio) {
+  open(760, 620);
+  startDummyRadio();
+  ui->settings = core.config;
+  frame([&] { ui->drawCatTab(ui->settings); });
+  ASSERT_TRUE(waitReal([&] { return !ui->rigModelsTask.valid(); }, 20,
+                       [&] {
+                         core.rig.tick();
+                         frame([&] { ui->drawCatTab(ui->settings); });
+                       }));
+  Picture picture;
+  for (int i = 0; i < 3; i++) picture = frame([&] { ui->drawCatTab(ui->settings); });
+  keepScreen(picture, "cat-tab.png");
+  // "Connected: 144.3900 MHz FM" in the good colour under the fields.
+  EXPECT_GT(picture.share(0, 240, 760, 290, colour(10), 30), 0.001);
+}
+
+TEST_F(RadioScreens, ModeAndRadioTab) {
+  open(760, 520);
+  ui->settings.pttType = 4;  // CAT push-to-talk without CAT control: the red note
+  Picture picture;
+  for (int i = 0; i < 2; i++) picture = frame([&] { ui->drawModeRadioTab(ui->settings); });
+  keepScreen(picture, "mode-radio-tab.png");
+  EXPECT_GT(picture.share(0, 150, 760, 170, colour(12), 30), 0.003);
+}
+
+TEST_F(RadioScreens, SoundPanel) {
+  open(640, 200);
+  Picture picture;
+  for (int i = 0; i < 2; i++) picture = frame([&] { ui->drawSoundPanel(); });
+  keepScreen(picture, "sound-panel.png");
+  EXPECT_GT(picture.share(0, 0, 640, 120, colour(7), 40), 0.002) << "its texts";
+}
+
+// The waterfall of the alternating tones: bright columns at 1200 and
+// 2200 Hz, the theme's lowest colour elsewhere; a theme change recolours the
+// whole picture at once.
+TEST_F(RadioScreens, SpectrumAndWaterfallOfTheTwoTones) {
+  const int width = 1000, height = 260;
+  open(width, height);
+  alsa.addCapture("skelvo_rx", tones({1200, 2200}, 6, 12000), 11025);
+  ASSERT_TRUE(alsa.install());
+  core.config.audioIn = 0;
+  ui->spectrumTabShown = true;
+  auto tab = [&] {
+    ui->pumpAudio();
+    ui->drawSpectrumTab();
+  };
+  Picture picture;
+  for (int i = 0; i < 200 && ui->audioIn.frames < 210; i++) picture = frame(tab);
+  ASSERT_GE(ui->audioIn.frames, 210u) << ui->audioIn.error;
+  picture = frame(tab);
+  keepScreen(picture, "spectrum-1200-2200.png");
+
+  // The plot's background (c1) gives the left panel; the waterfall is the
+  // panel of the same width 8 pixels to its right, in the right half.
+  int left = width, right = 0, top = height, bottom = 0;
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width / 2; x++)
+      if (near(picture.at(x, y), colour(1), 2)) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  ASSERT_GT(right - left, 200);
+  const int panel = right - left + 1, waterfall = right + 1 + 8;
+  auto column = [&](float hz) { return waterfall + static_cast<int>(hz / kTopHz * panel); };
+  auto lit = [&](float hz) {
+    int x = column(hz);
+    return 1 - picture.share(x - 1, top + 10, x + 2, bottom - 2, colour(0), 6);
+  };
+  EXPECT_GT(lit(1200), 0.3) << "half the rows hold 1200 Hz";
+  EXPECT_GT(lit(2200), 0.3);
+  EXPECT_LT(lit(3300), 0.05);
+  EXPECT_LT(lit(600), 0.05);
+
+  core.config.theme = 6;
+  applyTheme(6);
+  picture = frame(tab);
+  keepScreen(picture, "spectrum-green-hacker.png");
+  int x = column(3300);
+  EXPECT_GT(picture.share(x - 1, top + 10, x + 2, bottom - 2, rgbOf(0xff000800), 6), 0.95);
+
+  // The picture follows every change of the scale, however small: here one
+  // that a sum of the three values would not tell apart at theme 6.
+  core.config.specRange = 70.25f;
+  frame(tab);
+  EXPECT_EQ(ui->waterfallKey.range, 70.25f);
+  EXPECT_EQ(ui->waterfallKey.theme, 6);
+}
+
+TEST_F(RadioScreens, SpectrumStripUnderTheMap) {
+  open(900, 110);
+  alsa.addCapture("skelvo_rx", tones({1200, 2200}, 6, 12000), 11025);
+  ASSERT_TRUE(alsa.install());
+  core.config.audioIn = 0;
+  ui->spectrumTabShown = true;  // only to have it captured
+  Picture picture;
+  for (int i = 0; i < 200 && ui->audioIn.frames < 120; i++)
+    picture = graphics.session.frame([&] {
+      ui->pumpAudio();
+      ui->drawSpectrumStrip(ImVec2(0, 0), ImVec2(900, 110));
+    });
+  keepScreen(picture, "spectrum-strip.png");
+  EXPECT_GT(picture.share(0, 0, 450, 110, colour(1), 2), 0.5) << "the plot fills the strip's left half";
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// Settings tab "Mode & Radio" (Ui::drawModeRadioTab) on the Config it is
+// given: the operating mode, the radio link and, for the soundmodem, its
+// sound devices, modem speed, push-to-talk and transmit delay; then the
+// transmit permission. Also the sound-device combo (Ui::audioDeviceCombo).
+#include <vector>
+
+#include "common/translate.h"
+#include "common/util.h"
+#include "ui/themes.h"
+#include "ui/ui.h"
+#include "ui/widgets.h"
+
+namespace {
+
+// Values of the setting tnc, and of pttType.
+constexpr int kLinkSoundmodem = 0, kLinkKissTcp = 1, kLinkSerial = 2;
+constexpr int kPttSerialRts = 1, kPttSerialDtr = 2, kPttCat = 4;
+
+constexpr int kAccent = 9, kBad = 12;  // theme colours of notes and of problems
+constexpr double kDeviceListSeconds = 3;
+
+// The sound devices the tab offers, read again every 3 s of ImGui time
+// while it is drawn, so that plugged devices show up.
+struct DeviceLists {
+  std::vector<AudioDevice> inputs, outputs;
+  double readAt = -10;  // ImGui time
+};
+
+DeviceLists& deviceLists() {
+  static DeviceLists lists;
+  if (ImGui::GetTime() - lists.readAt > kDeviceListSeconds) {
+    AudioDeviceScan scan = audioDevices();
+    lists.inputs = scan.inputs;
+    lists.outputs = scan.outputs;
+    lists.readAt = ImGui::GetTime();
+  }
+  return lists;
+}
+
+void coloured(int role, const char* text) {
+  ImGui::TextColored(ImGui::ColorConvertU32ToFloat4(currentTheme().colors[role]), "%s", text);
+}
+
+void modemCombo(Config& config) {
+  static const int bauds[] = {1200, 300, 9600};
+  static const char* const names[] = {"1200 AFSK (VHF)", "300 (HF)", "9600 G3RUH"};
+  int shown = config.modemBaud == 300 ? 1 : config.modemBaud == 9600 ? 2 : 0;
+  if (labeledCombo(tr("Modem"), &shown, names, 3)) config.modemBaud = bauds[shown];
+}
+
+void soundmodemSettings(Ui& ui, Config& config) {
+  DeviceLists& lists = deviceLists();
+  ui.audioDeviceCombo(tr("Audio input (dari radio)"), config.audioIn, lists.inputs);
+  ui.audioDeviceCombo(tr("Audio output (ke radio)"), config.audioOut, lists.outputs);
+  modemCombo(config);
+
+  const char* ptts[] = {tr("VOX / tanpa PTT"), tr("Serial RTS"), tr("Serial DTR"), "CM108 GPIO",
+                        tr("CAT (Hamlib)")};
+  labeledCombo("PTT", &config.pttType, ptts, 5);
+  if (config.pttType == kPttCat && !config.rigEnable) coloured(kBad, tr("Aktifkan CAT di tab Radio CAT."));
+  if (config.pttType == kPttSerialRts || config.pttType == kPttSerialDtr) {
+    // Device paths are compared as they are: on Linux their case matters.
+    if (config.rigEnable && config.rigPort == config.pttPort)
+      coloured(kBad, tr("Port dipakai CAT. Pilih PTT CAT, lalu metode RTS/DTR di tab Radio CAT."));
+    inputString(tr("Port PTT"), &config.pttPort);
+  }
+  labeledSliderInt(tr("TXDELAY (ms)"), &config.txDelayMs, 100, 800, "%d");
+}
+
+}  // namespace
+
+std::string audioDeviceLabel(const AudioDevice& device) {
+  if (device.description.empty() || device.description == device.name) return device.name;
+  return device.description + "  [" + device.name + "]";
+}
+
+void Ui::audioDeviceCombo(const char* label, int& device, const std::vector<AudioDevice>& devices) {
+  const char* fallback = tr("Default ALSA");
+  const int count = static_cast<int>(devices.size());
+  const std::string preview = device >= 0 && device < count ? audioDeviceLabel(devices[device]) : fallback;
+  if (!labeledBeginCombo(label, preview.c_str())) return;
+  for (int id = -1; id < count; id++) {
+    ImGui::PushID(id);
+    if (ImGui::Selectable(id < 0 ? fallback : audioDeviceLabel(devices[id]).c_str(), id == device))
+      device = id;
+    ImGui::PopID();
+  }
+  ImGui::EndCombo();
+}
+
+void Ui::drawModeRadioTab(Config& config) {
+  ImGui::PushItemWidth(18 * ImGui::GetFontSize());
+  const char* modes[] = {tr("Client"), tr("Digipeater"), tr("Client + Digipeater")};
+  labeledCombo(tr("Mode operasi"), &config.mode, modes, 3);
+  const char* links[] = {tr("Soundmodem internal (Dire Wolf)"), tr("KISS TCP eksternal"),
+                         tr("KISS Serial (TNC)"), tr("Tanpa RF (APRS-IS saja)")};
+  labeledCombo(tr("Koneksi radio"), &config.tnc, links, 4);
+
+  switch (config.tnc) {
+    case kLinkSoundmodem:
+      soundmodemSettings(*this, config);
+      break;
+    case kLinkKissTcp:
+      inputString(tr("Host KISS"), &config.kissHost);
+      labeledInputPort(tr("Port KISS"), &config.kissPort);
+      break;
+    case kLinkSerial:
+      inputString(tr("Port serial"), &config.serialPort);
+      labeledInputInt(tr("Baud"), &config.serialBaud);
+      ImGui::TextDisabled("%s", tr("TNC harus sudah dalam mode KISS."));
+      break;
+    default:  // APRS-IS only
+      break;
+  }
+  ImGui::PopItemWidth();
+
+  ImGui::Separator();
+  labeledCheckbox(tr("Izinkan transmit (TX)"), &config.txEnable);
+  coloured(kAccent, tr("TX di frekuensi amatir butuh izin amatir radio (IAR) yang sah."));
+}

@@ -1,0 +1,84 @@
+// The bottom pane's radio tab (Ui::drawRadioTab) on the running Rig and the
+// live Config: the radio's frequency, mode and transmit state in large
+// digits, a frequency field with quick buttons, the FM and PKTFM buttons
+// and the mode lock. Ui::setRigMode is the one way the interface changes
+// the radio's mode.
+#include <cstdint>
+#include <string>
+
+#include "common/translate.h"
+#include "common/util.h"
+#include "engine/core.h"
+#include "ui/themes.h"
+#include "ui/ui.h"
+#include "ui/widgets.h"
+
+namespace {
+
+constexpr int kDim = 8, kAccent = 9, kGood = 10, kBad = 12;  // theme colours
+constexpr float kReadoutScale = 1.8f;
+constexpr int64_t kApacHz = 144390000, kIaruHz = 144800000;
+
+void coloured(int role, const std::string& text) {
+  ImGui::TextColored(ImGui::ColorConvertU32ToFloat4(currentTheme().colors[role]), "%s", text.c_str());
+}
+
+// The mode the lock restores: the set mode when the lock is on and the mode
+// can go to rigctld as it stands (the rule Rig::start applies), else none.
+std::string lockedModeOf(const Config& config) {
+  return config.rigModeLock && validRigText(config.rigSetMode) ? config.rigSetMode : std::string();
+}
+
+}  // namespace
+
+void Ui::drawRadioTab() {
+  Rig& rig = core->rig;
+  Config& live = core->config;
+  if (!rig.responsive()) {
+    coloured(kAccent, rig.error.empty() ? tr("Menunggu radio...") : rig.error);
+    return;
+  }
+
+  ImGui::SetWindowFontScale(kReadoutScale);
+  coloured(kGood, format("%.4f MHz  %s", static_cast<double>(rig.freqHz) / 1e6, rig.mode.c_str()));
+  sameLineIfFits(ImGui::CalcTextSize("  TX").x);
+  if (rig.ptt)
+    coloured(kBad, "  TX");
+  else
+    coloured(kDim, "  RX");
+  ImGui::SetWindowFontScale(1);
+
+  ImGui::PushItemWidth(9 * ImGui::GetFontSize());
+  labeledInputDouble("MHz", &freqInput, 0, 0, "%.4f");
+  ImGui::PopItemWidth();
+  sameLineIfButtonFits(tr("Set frekuensi"));
+  ImGui::BeginDisabled(!(freqInput > 0 && freqInput <= kMaxTypedMhz));
+  if (ImGui::Button(tr("Set frekuensi"))) rig.setFreq(static_cast<int64_t>(freqInput * 1e6 + 0.5));
+  ImGui::EndDisabled();
+  sameLineIfButtonFits("144.390");
+  if (ImGui::Button("144.390")) rig.setFreq(kApacHz);
+  sameLineIfButtonFits("144.800");
+  if (ImGui::Button("144.800")) rig.setFreq(kIaruHz);
+
+  if (ImGui::Button("FM")) setRigMode("FM");
+  sameLineIfButtonFits("PKTFM");
+  if (ImGui::Button("PKTFM")) setRigMode("PKTFM");
+  sameLineIfFits(checkboxWidth(tr("Kunci mode")));
+  if (ImGui::Checkbox(tr("Kunci mode"), &live.rigModeLock)) {
+    settings.rigModeLock = live.rigModeLock;
+    rig.lockedMode = lockedModeOf(live);
+    saveConfig();
+  }
+  if (live.rigModeLock && !live.rigSetMode.empty()) {
+    sameLineIfFits(ImGui::CalcTextSize("(PKTUSB)").x);
+    ImGui::TextDisabled("(%s)", live.rigSetMode.c_str());
+  }
+  if (!rig.error.empty()) coloured(kBad, rig.error);
+}
+
+void Ui::setRigMode(const std::string& mode) {
+  settings.rigSetMode = core->config.rigSetMode = mode;
+  core->rig.lockedMode = lockedModeOf(core->config);
+  core->rig.setMode(mode);
+  saveConfig();
+}

@@ -1,0 +1,205 @@
+// The spectrum displays: the peak-hold curve beside the scrolling waterfall
+// (Ui::drawSpectrum), with the level line and the two scale sliders in the
+// bottom pane's tab, or as a thin strip under the map.
+//
+// [SECTION] Colours
+// [SECTION] Spectrum and waterfall
+// [SECTION] Tab and strip
+#include "ui/spectrum_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/translate.h"
+#include "common/util.h"
+#include "engine/core.h"
+#include "map/texture.h"
+#include "radio/spectrum.h"
+#include "ui/themes.h"
+#include "ui/ui.h"
+#include "ui/widgets.h"
+
+namespace {
+
+// Bin j lies at j x 11025 / 1024 Hz: the last one, 371, at this.
+constexpr float kTopHz = (Spectrum::bins - 1) * static_cast<float>(Spectrum::sampleRate) / Spectrum::fftSize;
+constexpr float kPanelGap = 8;
+constexpr float kMinWidth = 60;
+constexpr float kGridStepHz = 500;
+constexpr float kCurveThickness = 1.5f;
+constexpr float kTickWidth = 2, kTickHeight = 6;
+const ImVec2 kStripPadding(4, 4);
+const ImVec2 kStripTextOffset(6, 4);
+
+// The theme's colour roles used here.
+constexpr int kBackground = 0, kPlot = 1, kGrid = 2, kSecondStop = 4, kDim = 8, kAccent = 9, kGood = 10,
+              kBad = 12;
+constexpr uint32_t kWhite = 0xffffffff;
+
+// The tones of the modem speed: AFSK 1200 and the 300 baud HF pair; none
+// for 9600 baud.
+std::vector<float> toneMarkers(int modemBaud) {
+  if (modemBaud == 1200) return {1200, 2200};
+  if (modemBaud == 300) return {1600, 1800};
+  return {};
+}
+
+uint8_t channel(uint32_t color, int shift) { return static_cast<uint8_t>((color >> shift) & 0xff); }
+
+ImU32 themed(int role) { return currentTheme().colors[role]; }
+
+void coloured(int role, const char* text) {
+  ImGui::TextColored(ImGui::ColorConvertU32ToFloat4(themed(role)), "%s", text);
+}
+
+}  // namespace
+
+// [SECTION] Colours
+
+float spectrumLevel(float db, float floor, float range) {
+  return std::clamp((db - floor) / range, 0.0f, 1.0f);
+}
+
+uint32_t waterfallColor(float level, const Theme& theme) {
+  const uint32_t stops[5] = {theme.colors[kBackground], theme.colors[kSecondStop], theme.colors[kGood],
+                             theme.colors[kAccent], kWhite};
+  float k = 4 * std::clamp(level, 0.0f, 1.0f);
+  int i = std::min(static_cast<int>(k), 3);
+  float t = k - static_cast<float>(i);
+  uint32_t color = 0xff000000;
+  for (int shift = 0; shift < 24; shift += 8) {
+    float a = channel(stops[i], shift), b = channel(stops[i + 1], shift);
+    color |= static_cast<uint32_t>(std::lround(a + (b - a) * t)) << shift;
+  }
+  return color;
+}
+
+void waterfallPixels(const Spectrum& spectrum, float floor, float range, const Theme& theme,
+                     std::vector<uint8_t>& rgba) {
+  rgba.resize(4u * Spectrum::bins * Spectrum::rows);
+  uint8_t* out = rgba.data();
+  for (int r = 0; r < Spectrum::rows; r++) {
+    const float* row = spectrum.row(r);
+    for (int j = 0; j < Spectrum::bins; j++) {
+      uint32_t color = waterfallColor(spectrumLevel(row[j], floor, range), theme);
+      for (int shift = 0; shift < 32; shift += 8) *out++ = channel(color, shift);
+    }
+  }
+}
+
+// [SECTION] Spectrum and waterfall
+
+void Ui::drawSpectrum(float height) {
+  const Config& config = core->config;
+  const float font = ImGui::GetFontSize();
+  const ImVec2 available = ImGui::GetContentRegionAvail();
+  const float width = std::max(kMinWidth, available.x);
+  const float panel = std::floor((width - kPanelGap) / 2);
+  const float total = std::max(height, available.y);
+  const float plot = total - font - 2;  // a row under the plot for the axis labels
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  const float top = origin.y, left = origin.x, right = origin.x + panel + kPanelGap;
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  auto xOf = [panel](float hz) { return hz / kTopHz * panel; };
+  const std::vector<float> markers = toneMarkers(config.modemBaud);
+
+  // Axis labels under both panels, up to 200 Hz short of the top.
+  const float step = panel < 12 * font ? 2000 : panel < 24 * font ? 1000 : 500;
+  for (float panelLeft : {left, right})
+    for (float hz = 0; hz < kTopHz - 200; hz += step)
+      draw->AddText(ImVec2(panelLeft + xOf(hz) + 2, top + plot + 1), themed(kDim),
+                    format("%d", static_cast<int>(hz)).c_str());
+
+  // Spectrum: background, grid, tone markers, the peak-hold curve.
+  draw->AddRectFilled(ImVec2(left, top), ImVec2(left + panel, top + plot), themed(kPlot));
+  for (float hz = kGridStepHz; hz < kTopHz; hz += kGridStepHz)
+    draw->AddLine(ImVec2(left + xOf(hz), top), ImVec2(left + xOf(hz), top + plot), themed(kGrid), 1);
+  for (float hz : markers) {
+    draw->AddLine(ImVec2(left + xOf(hz), top), ImVec2(left + xOf(hz), top + plot), themed(kAccent), 1);
+    draw->AddText(ImVec2(left + xOf(hz) + 3, top + 1), themed(kAccent),
+                  format("%d", static_cast<int>(hz)).c_str());
+  }
+  ImVec2 curve[Spectrum::bins];
+  for (int j = 0; j < Spectrum::bins; j++) {
+    float level = spectrumLevel(audioIn.peak[j], config.specFloor, config.specRange);
+    curve[j] = ImVec2(left + j * panel / (Spectrum::bins - 1), (top + plot - 1) - level * (plot - 2));
+  }
+  draw->AddPolyline(curve, Spectrum::bins, themed(kGood), ImDrawFlags_None, kCurveThickness);
+
+  // Waterfall: rebuilt when a new analysis came or the colouring changed;
+  // one texture row per pixel (the newest rows) up to 200 pixels, stretched
+  // beyond.
+  if (!waterfallTexture) waterfallTexture = createDynamicTexture(Spectrum::bins, Spectrum::rows);
+  if (waterfallTexture) {
+    const WaterfallKey key{config.specFloor, config.specRange, config.theme};
+    if (audioIn.frames != waterfallFrames || !(key == waterfallKey)) {
+      static std::vector<uint8_t> pixels;
+      waterfallPixels(audioIn, config.specFloor, config.specRange, currentTheme(), pixels);
+      updateTexture(waterfallTexture, pixels.data(), Spectrum::bins, Spectrum::rows);
+      waterfallFrames = audioIn.frames;
+      waterfallKey = key;
+    }
+    draw->AddImage(waterfallTexture, ImVec2(right, top), ImVec2(right + panel, top + plot), ImVec2(0, 0),
+                   ImVec2(1, std::min<float>(Spectrum::rows, plot) / Spectrum::rows));
+    for (float hz : markers)
+      draw->AddRectFilled(ImVec2(right + xOf(hz) - kTickWidth / 2, top),
+                          ImVec2(right + xOf(hz) + kTickWidth / 2, top + kTickHeight), themed(kAccent));
+  }
+  ImGui::Dummy(ImVec2(width, total));
+}
+
+// [SECTION] Tab and strip
+
+void Ui::drawSpectrumTab() {
+  Config& config = core->config;
+  if (demo) {
+    coloured(kAccent, tr("DEMO (sinyal simulasi)"));
+  } else if (audioIn.capture) {
+    std::string level = format(tr("Level %.0f dB%s"), audioIn.levelDb, audioIn.clip ? tr("  CLIPPING!") : "");
+    coloured(audioIn.clip ? kBad : kGood, level.c_str());
+  } else {
+    coloured(kBad, audioIn.error.empty() ? tr("Audio belum aktif") : audioIn.error.c_str());
+  }
+
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float font = ImGui::GetFontSize();
+  const float floorText = ImGui::CalcTextSize(tr("Lantai")).x,
+              rangeText = ImGui::CalcTextSize(tr("Rentang")).x;
+  const float labels = floorText + rangeText + 2 * style.ItemInnerSpacing.x + style.ItemSpacing.x;
+  const float width =
+      std::min(9 * font, std::max(4 * font, (ImGui::GetContentRegionAvail().x - labels - 4) / 2));
+  ImGui::PushItemWidth(width);
+  sameLineIfFits(floorText + width + 8);
+  ImGui::BeginGroup();
+  labeledSliderFloat(tr("Lantai"), &config.specFloor, -120, -30, "%.0f dB");
+  ImGui::EndGroup();
+  sameLineIfFits(width + rangeText + 8);
+  ImGui::BeginGroup();
+  labeledSliderFloat(tr("Rentang"), &config.specRange, 20, 100, "%.0f dB");
+  ImGui::EndGroup();
+  ImGui::PopItemWidth();
+
+  drawSpectrum(5 * font);
+}
+
+void Ui::drawSpectrumStrip(ImVec2 pos, ImVec2 size) {
+  constexpr ImGuiWindowFlags flags =
+      ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoCollapse |
+      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
+  ImGui::SetNextWindowPos(pos);
+  ImGui::SetNextWindowSize(size);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, kStripPadding);
+  ImGui::Begin("##strip", nullptr, flags);
+  ImGui::PopStyleVar();
+  drawSpectrum(3 * ImGui::GetFontSize());
+  // Over the picture: why there is no audio, or that it clips.
+  const char* warning = nullptr;
+  if (!demo && !audioIn.capture)
+    warning = audioIn.error.empty() ? tr("Audio belum aktif") : audioIn.error.c_str();
+  if (!demo && audioIn.capture && audioIn.clip) warning = tr("  CLIPPING!");
+  if (warning)
+    ImGui::GetWindowDrawList()->AddText(ImVec2(pos.x + kStripTextOffset.x, pos.y + kStripTextOffset.y),
+                                        themed(kBad), warning);
+  ImGui::End();
+}
