@@ -49,6 +49,9 @@ struct Tile {
   std::vector<int16_t> heights;
 
   int16_t height(int col, int row) const { return heights[static_cast<size_t>(col) * rows + row]; }
+  // Bilinear height in metres at a point of this cell, whose south-west
+  // corner is (floor(lat), floor(lon)); computed in single precision.
+  float interpolate(double lat, double lon) const;
 };
 
 // One profile between two points; all three series have the sample count n

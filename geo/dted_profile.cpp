@@ -28,20 +28,23 @@ bool Source::elevation(double lat, double lon, float& metres) {
   }
   // The date line is the west edge of the W180 cells.
   if (lon == 180) lon = -180;
-  double south = std::floor(lat), west = std::floor(lon);
-  std::shared_ptr<const Tile> cell = tile(static_cast<int>(south), static_cast<int>(west));
+  std::shared_ptr<const Tile> cell =
+      tile(static_cast<int>(std::floor(lat)), static_cast<int>(std::floor(lon)));
   if (!cell) return false;
+  metres = cell->interpolate(lat, lon);
+  return true;
+}
 
-  double fy = (lat - south) * (cell->rows - 1);
-  double fx = (lon - west) * (cell->cols - 1);
-  int r = std::clamp(static_cast<int>(fy), 0, cell->rows - 2);
-  int c = std::clamp(static_cast<int>(fx), 0, cell->cols - 2);
+float Tile::interpolate(double lat, double lon) const {
+  double fy = (lat - std::floor(lat)) * (rows - 1);
+  double fx = (lon - std::floor(lon)) * (cols - 1);
+  int r = std::clamp(static_cast<int>(fy), 0, rows - 2);
+  int c = std::clamp(static_cast<int>(fx), 0, cols - 2);
   float ty = static_cast<float>(fy - r);
   float tx = static_cast<float>(fx - c);
-  float eastLine = cell->height(c + 1, r + 1) * ty + cell->height(c + 1, r) * (1 - ty);
-  float westLine = cell->height(c, r + 1) * ty + cell->height(c, r) * (1 - ty);
-  metres = eastLine * tx + westLine * (1 - tx);
-  return true;
+  float eastLine = height(c + 1, r + 1) * ty + height(c + 1, r) * (1 - ty);
+  float westLine = height(c, r + 1) * ty + height(c, r) * (1 - ty);
+  return eastLine * tx + westLine * (1 - tx);
 }
 
 void greatCirclePoint(double lat1, double lon1, double lat2, double lon2, double f, double& lat,

@@ -1,10 +1,14 @@
-// One frame of the map pane, in drawing order: the canvas and its input,
-// the base map under the lighting program, the vector layers, the stations
-// and the packet animations, the credit line and the pointer position; then
-// the right-click menu.
+// One frame of the map pane, in drawing order: the canvas and its input (or
+// the 3D view instead), the base map under the lighting program, the
+// terrain picture, the vector layers, the stations and the packet
+// animations, the line of sight, the toolbar, the credit line, the terrain
+// bar and the pointer position; then the right-click menu.
 #include <cmath>
 
+#include "common/translate.h"
+#include "common/util.h"
 #include "engine/core.h"
+#include "map/map_label.h"
 #include "map/map_view.h"
 #include "map/texture.h"
 #include "map/tiles.h"
@@ -28,6 +32,9 @@ MapView::Pointer readPointer() {
   return pointer;
 }
 
+constexpr ImU32 kMapButton = 0xFF146EE1;
+constexpr ImU32 kHint = 0xFF3CDCFF;
+
 }  // namespace
 
 void MapView::draw(Core& core, Tiles& tiles) {
@@ -46,7 +53,14 @@ void MapView::draw(Core& core, Tiles& tiles) {
   ImGui::SetNextItemAllowOverlap();
   ImGui::InvisibleButton("map", size, ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
   const Pointer pointer = readPointer();
-  trackClick(pointer);
+  const bool clicked = trackClick(pointer);
+  handleOrbitDrag(config, pointer.hovered);
+  if (terrain.view3d) {
+    pressed = false;
+    draw3d(drawList, config, tiles, pointer.hovered);
+    drawList->PopClipRect();
+    return;
+  }
   panAndZoom(config, pointer);
 
   // Base map, the only thing the lighting touches.
@@ -56,12 +70,48 @@ void MapView::draw(Core& core, Tiles& tiles) {
   rotateVertices(drawList, firstVertex);
   popAdjust(drawList);
 
+  drawTerrain(drawList, config);
   drawLayers(drawList, config);
-  drawStations(drawList, core, pointer.hovered);
+  // The stations answer the pointer unless a click picks a terrain point.
+  drawStations(drawList, core, pointer.hovered && !terrain.elevationMode);
   drawAnimations(drawList, config);
 
-  // Along the bottom: the credit line, then the pointer position.
+  // Line of sight: a click picks the next point.
+  if (clicked && terrain.elevationMode) {
+    geo::LatLon at = toLatLon(config, pointer.pos);
+    terrain.addPoint(at.lat, at.lon);
+  }
+  terrain.drawLos(drawList, [&](double lat, double lon) { return toScreen(config, lat, lon); });
+
+  // Toolbar: the elevation button.
+  const float font = ImGui::GetFontSize();
+  ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + font + 10));
+  ImGui::Indent(8);
+  ImGui::PushStyleColor(ImGuiCol_Button, kMapButton);
+  ImGui::PushStyleColor(ImGuiCol_Text, 0xFFFFFFFF);
+  if (ImGui::Button(terrain.elevationMode ? tr("Tutup elevasi")
+                                          : tr("ELEVASI"))) {  // "Close elevation", "ELEVATION"
+    if (terrain.elevationMode) {
+      terrain.close();
+    } else {
+      terrain.elevationMode = true;
+      if (!terrain.ensureSource(config)) pickDted = true;
+    }
+  }
+  ImGui::PopStyleColor(2);
+  ImGui::Unindent(8);
+
+  if (terrain.elevationMode && terrain.pointCount < 2) {
+    // "Click point %c"
+    std::string hint = format(tr("Klik titik %c"), terrain.pointCount == 0 ? 'A' : 'B');
+    drawLabel(drawList, ImVec2(origin.x + 8, origin.y + font + ImGui::GetFrameHeight() + 18), hint.c_str(),
+              kHint);
+  }
+
+  // Along the bottom: the credit line, the terrain bar above the pointer
+  // position, then the pointer position.
   const ImVec2 credit = drawCredit(drawList, tiles);
+  drawTerrainBar(drawList, config, barLift(credit) + 5);
   if (pointer.hovered) drawPointerPosition(drawList, config, pointer.pos, credit);
 
   drawList->PopClipRect();

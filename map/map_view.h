@@ -8,7 +8,8 @@
 // map_tiles.cpp (the base map), map_layers.cpp (the vector layers),
 // map_frame.cpp (one frame of the pane), station_symbols.cpp (the symbol
 // sheets), stations_overlay.cpp (stations, tracks, hover and selection),
-// animations.cpp (packet-path animations).
+// animations.cpp (packet-path animations), map_terrain.cpp (the terrain
+// picture, its bar and the 3D pane).
 #pragma once
 
 #include <imgui.h>
@@ -22,6 +23,7 @@
 #include "geo/geo.h"
 #include "geo/layer.h"
 #include "geo/raster.h"
+#include "map/terrain_view.h"
 
 struct Tiles;
 
@@ -195,6 +197,19 @@ struct MapView {
   int layerTextureWidth = 0, layerTextureHeight = 0;
   SubmittedLayers submitted;  // what the rasteriser was last given
 
+  // [SECTION] Terrain
+  // The terrain picture under the layers when the hillshade or contours are
+  // on; a zoom-in hint below zoom 6.
+  void drawTerrain(ImDrawList* drawList, const Config& config);
+  // The bar at the bottom left: follow mode, hillshade and the contour
+  // interval; its bottom row ends bottomMargin pixels above the canvas's.
+  void drawTerrainBar(ImDrawList* drawList, Config& config, float bottomMargin);
+  // A middle-button drag in elevation mode turns the terrain in 3D.
+  void handleOrbitDrag(const Config& config, bool hovered);
+  // The whole pane while the 3D view is on: pan, zoom, the view, its
+  // buttons and help.
+  void draw3d(ImDrawList* drawList, const Config& config, Tiles& tiles, bool hovered);
+
   // Per-frame state, interface thread only.
   ImVec2 origin{0, 0};              // screen position of the canvas's top-left corner
   ImVec2 size{800, 600};            // canvas size in pixels
@@ -203,6 +218,7 @@ struct MapView {
   float lookAhead = 0;              // fraction of the height by which C sits below the middle (0..0.22)
   ImVec2 pressPos{0, 0};            // pointer at the last left press on the canvas
   bool pressed = false;             // a left press on the canvas is being tracked
+  bool orbiting = false;            // a middle-button orbit drag is under way
   double menuLat = 0, menuLon = 0;  // degrees: the position under the pointer when the menu opened
 
   // What the station drawing copies from the station table each frame,
@@ -255,4 +271,7 @@ struct MapView {
   ImDrawListSplitter stationSplitter;
   ImDrawList* deferredList = nullptr;  // null: nothing deferred this frame
   bool deferredInteractive = false;
+
+  // DTED picture, line of sight and 3D view.
+  TerrainView terrain;
 };
