@@ -1,0 +1,196 @@
+// The terrain on the 2D map without a window: when the picture task runs
+// (and when it does not), the zoom-in hint, and the terrain bar's switches
+// with and without DTED data.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "common/translate.h"
+#include "engine/core.h"
+#include "map/map_view.h"
+#include "map/tiles.h"
+#include "tests/support/dted_cells.h"
+#include "tests/support/imgui_driver.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+struct TerrainMap : ::testing::Test {
+  static void SetUpTestSuite() {
+    dir = new TempDir;
+    ASSERT_EQ(
+        makeDtedCell(dir->file("E007/N45.DT0"), 45, 7, 0, [](int col, int row) { return 10 * (col + row); }),
+        "");
+  }
+  static void TearDownTestSuite() { delete dir; }
+
+  void SetUp() override {
+    setLanguage(0);
+    core.config.mapLat = 45.5;
+    core.config.mapLon = 7.5;
+    core.config.mapZoom = 9;
+    ui.draw = [&] {
+      ImGui::SetNextWindowPos(ImVec2(0, 0));
+      ImGui::SetNextWindowSize(ImVec2(800, 600));
+      ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+      ImGui::Begin("##map", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoScrollWithMouse);
+      ImGui::PopStyleVar();
+      map.draw(core, tiles);
+      ImGui::End();
+    };
+  }
+
+  // Frames until the running picture task has been taken.
+  void settle() {
+    for (int i = 0; i < 100 && map.terrain.job.valid(); i++) {
+      map.terrain.job.wait();
+      ui.frames();
+    }
+    ASSERT_FALSE(map.terrain.job.valid());
+  }
+
+  // The combo right of "DTED" (Dear ImGui's hooks report no label for a
+  // combo).
+  void openContourCombo() {
+    for (size_t i = 0; i + 1 < ui.items.size(); i++) {
+      if (ui.items[i].label != "DTED") continue;
+      const DrawnItem& combo = ui.items[i + 1];
+      ui.clickAt(ImVec2((combo.min.x + combo.max.x) / 2, (combo.min.y + combo.max.y) / 2));
+      return;
+    }
+    ADD_FAILURE() << "no contour combo";
+  }
+
+  static TempDir* dir;
+  ImGuiDriver ui{ImVec2(800, 600)};
+  Core core;
+  Tiles tiles;
+  MapView map;
+};
+TempDir* TerrainMap::dir = nullptr;
+
+}  // namespace
+
+TEST_F(TerrainMap, NothingWithoutHillshadeOrContours) {
+  core.config.dtedPath = dir->path;
+  ui.frames(2);
+  EXPECT_EQ(map.terrain.source, nullptr);  // not even opened
+  EXPECT_FALSE(map.terrain.job.valid());
+}
+
+TEST_F(TerrainMap, ZoomInHintBelowZoomSix) {
+  core.config.dtedPath = dir->path;
+  core.config.dted = true;
+  core.config.mapZoom = 5.9;
+  ui.frames(2);
+  EXPECT_TRUE(ui.shows("Perbesar peta untuk melihat DTED"));
+  EXPECT_FALSE(map.terrain.job.valid());
+  core.config.mapZoom = 6;
+  ui.frames();
+  EXPECT_FALSE(ui.shows("Perbesar peta untuk melihat DTED"));
+  EXPECT_TRUE(map.terrain.job.valid());
+}
+
+TEST_F(TerrainMap, APictureOfTheViewAndMovesOfMoreThanEightPixels) {
+  core.config.dtedPath = dir->path;
+  core.config.contour = 50;
+  ui.frames();
+  ASSERT_TRUE(map.terrain.job.valid());
+  settle();
+  // The view's picture, 1.25 times the canvas, centred on the map centre.
+  const TerrainView::Picture& picture = map.terrain.picture;
+  EXPECT_EQ(picture.w, 1000);
+  EXPECT_EQ(picture.h, 750);
+  EXPECT_EQ(picture.scale, 256 * 512);
+  EXPECT_NEAR((geo::mercX(7.5) - picture.x0) * picture.scale, 500, 1e-6);
+  EXPECT_NEAR((geo::mercY(45.5) - picture.y0) * picture.scale, 375, 1e-6);
+  EXPECT_EQ(picture.contour, 50);
+  EXPECT_FALSE(picture.shade);
+  EXPECT_EQ(picture.pixels.size(), 750000u);
+
+  // The centre moved by 8 pixels east: no new picture; by 9: one.
+  const double pixel = 360.0 / (256 * 512);
+  core.config.mapLon = 7.5 + 8 * pixel;
+  ui.frames();
+  EXPECT_FALSE(map.terrain.job.valid());
+  core.config.mapLon = 7.5 + 9 * pixel;
+  ui.frames();
+  EXPECT_TRUE(map.terrain.job.valid());
+  settle();
+  // So does another style; none is queued while one runs.
+  core.config.dted = true;
+  ui.frames();
+  EXPECT_TRUE(map.terrain.job.valid());
+  settle();
+  EXPECT_TRUE(map.terrain.picture.shade);
+}
+
+TEST_F(TerrainMap, AnotherSourceDropsPictureAndProfile) {
+  core.config.dtedPath = dir->path;
+  core.config.dted = true;
+  ui.frames();
+  settle();
+  ASSERT_GT(map.terrain.picture.w, 0);
+  map.terrain.profileShown = true;
+  map.terrain.gridExtent = 0.01;
+  core.config.dtedPath = dir->file("E007");  // no cells where it looks
+  ui.frames();
+  EXPECT_EQ(map.terrain.source, nullptr);
+  EXPECT_TRUE(map.terrain.openFailed);
+  EXPECT_EQ(map.terrain.picture.w, 0);
+  EXPECT_FALSE(map.terrain.profileShown);
+  EXPECT_EQ(map.terrain.gridExtent, 0);
+}
+
+TEST_F(TerrainMap, BarAsksForDataItCannotShow) {
+  ui.frames(2);
+  // Hillshade without data: switched off again and the file picker asked for.
+  ASSERT_TRUE(ui.click("DTED"));
+  EXPECT_FALSE(core.config.dted);
+  EXPECT_TRUE(map.pickDted);
+  map.pickDted = false;
+  // The same for a contour interval.
+  openContourCombo();
+  ASSERT_TRUE(ui.click("Kontur 100 m"));
+  EXPECT_EQ(core.config.contour, 0);
+  EXPECT_TRUE(map.pickDted);
+  EXPECT_TRUE(ui.shows("Kontur: mati"));
+
+  // With data both stay on.
+  map.pickDted = false;
+  core.config.dtedPath = dir->path;
+  openContourCombo();
+  ASSERT_TRUE(ui.click("Kontur 100 m"));
+  EXPECT_EQ(core.config.contour, 100);
+  ASSERT_TRUE(ui.click("DTED"));
+  EXPECT_TRUE(core.config.dted);
+  EXPECT_FALSE(map.pickDted);
+  EXPECT_TRUE(ui.shows("Kontur 100 m"));
+  // And the follow switch is the setting.
+  ASSERT_TRUE(ui.click("Pusatkan ke saya"));
+  EXPECT_TRUE(core.config.navFollow);
+}
+
+TEST(TerrainPictureTask, AFailedTaskIsReportedAndNotRepeated) {
+  // A picture no vector can hold: the task throws; the interface thread
+  // takes the error with the result, keeps what it had and does not ask
+  // for the same picture again.
+  TerrainView terrain;
+  terrain.source = std::make_shared<dted::Source>();
+  Config config;
+  config.dted = true;
+  auto none = [](double, double) { return ImVec2(0, 0); };
+  const int huge = 2000000000;
+  terrain.drawPicture(nullptr, config, 0.5, 0.5, 1024, huge, huge, none);
+  ASSERT_TRUE(terrain.job.valid());
+  terrain.job.wait();
+  terrain.drawPicture(nullptr, config, 0.5, 0.5, 1024, huge, huge, none);
+  EXPECT_FALSE(terrain.job.valid());
+  EXPECT_EQ(terrain.picture.w, 0);
+  EXPECT_EQ(terrain.failed.w, huge);
+  terrain.drawPicture(nullptr, config, 0.5, 0.5, 1024, huge, huge, none);
+  EXPECT_FALSE(terrain.job.valid());
+  // A view that moved is tried again.
+  terrain.drawPicture(nullptr, config, 0.5, 0.5, 1024, 16, 16, none);
+  EXPECT_TRUE(terrain.job.valid());
+}
