@@ -4,10 +4,8 @@
 // one colour (red 40 + 10 z, green 37 x, blue 59 y, each mod 256), so a pixel
 // tells which tile is drawn there.
 #include <gtest/gtest.h>
-#include <stb_image_write.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 #include "engine/core.h"
@@ -74,21 +72,6 @@ class MapScreen : public ::testing::Test {
     return frame();
   }
 
-  // Kept for a reviewer when SKELVO_SCREENS is set (scripts/screens does).
-  static void keep(const Picture& picture, const char* name) {
-    const char* dir = std::getenv("SKELVO_SCREENS");
-    if (!dir) return;
-    std::vector<unsigned char> rows(picture.rgba.size());
-    for (int y = 0; y < picture.height; ++y)  // top row first, opaque
-      for (int x = 0; x < picture.width; ++x) {
-        Picture::Rgb p = picture.at(x, y);
-        unsigned char* out = &rows[4 * (y * picture.width + x)];
-        out[0] = p.r, out[1] = p.g, out[2] = p.b, out[3] = 255;
-      }
-    std::string path = std::string(dir) + "/" + name;
-    stbi_write_png(path.c_str(), picture.width, picture.height, 4, rows.data(), picture.width * 4);
-  }
-
   GraphicsFixture graphics;
   TileServer server;
   TempDir cache;
@@ -123,7 +106,7 @@ TEST_F(MapScreen, Zoom3) {
   core.config.mapLon = 0;
   core.config.mapZoom = 3;
   Picture picture = loaded();
-  keep(picture, "map-zoom3.png");
+  keepScreen(picture, "map-zoom3.png");
   const Probe probes[] = {
       {272, 172, 3, 3}, {528, 172, 4, 3}, {272, 428, 3, 4}, {528, 428, 4, 4}, {16, 16, 2, 2}};
   for (const auto& p : probes) {
@@ -141,7 +124,7 @@ TEST_F(MapScreen, Zoom12WithAndWithoutColour) {
   core.config.mapLon = 106.787109375;
   core.config.mapZoom = 12;
   Picture picture = loaded();
-  keep(picture, "map-zoom12.png");
+  keepScreen(picture, "map-zoom12.png");
   const Probe probes[] = {
       {272, 172, 3262, 2118}, {528, 172, 3263, 2118}, {272, 428, 3262, 2119}, {528, 428, 3263, 2119}};
   for (const auto& p : probes) EXPECT_TRUE(near(picture.at(p.x, p.y), colourOf(12, p.tileX, p.tileY), 1));
@@ -149,7 +132,7 @@ TEST_F(MapScreen, Zoom12WithAndWithoutColour) {
   // Saturation 0: the same tiles in grey (0.299 R + 0.587 G + 0.114 B).
   core.config.mapSaturation = 0;
   picture = frame();
-  keep(picture, "map-zoom12-grey.png");
+  keepScreen(picture, "map-zoom12-grey.png");
   for (const auto& p : probes) {
     Picture::Rgb got = picture.at(p.x, p.y);
     EXPECT_TRUE(near(got, greyOf(colourOf(12, p.tileX, p.tileY)), 2))
