@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "common/translate.h"
 #include "common/util.h"
@@ -111,6 +112,8 @@ void Ui::draw() {
 
   pumpAudio();
   pollLoads();
+  // The map wants a DTED file chosen.
+  if (std::exchange(map.pickDted, false)) wantOpenFile = true;
   // A colour drag in the layer panel is saved once, when the button is up.
   if (layerColorsChanged && !ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
     layerColorsChanged = false;
@@ -135,7 +138,13 @@ void Ui::draw() {
   lastUnread = core->unread;
 
   followGps();
+  followElevationMode();
   drawPanes();
+}
+
+void Ui::followElevationMode() {
+  if (map.terrain.elevationMode && !elevationSeen) bottomTab = kElevationTab;
+  elevationSeen = map.terrain.elevationMode;
 }
 
 void Ui::followGps() {
@@ -152,6 +161,7 @@ void Ui::drawPanes() {
   PaneInputs inputs;
   inputs.topBarHeight = topBarHeight;
   inputs.spectrumTabShown = spectrumTabShown;
+  inputs.profileShown = bottomTab == kElevationTab && map.terrain.pointCount == 2;
   inputs.stripWanted =
       config.mapSpectrum && (demo || (config.tnc == kTncSoundmodem && core->modem.child.running()));
   PaneLayout layout = layoutPanes(viewport->Pos, viewport->Size, ImGui::GetFontSize(), inputs);
@@ -169,6 +179,9 @@ void Ui::drawPanes() {
   if (layout.strip.size.y > 0) drawSpectrumStrip(layout.strip.pos, layout.strip.size);
 
   beginPane("##bottom", layout.bottom);
+  // The elevation profile's tab, while elevation mode lasts.
+  if (bottomTab == kElevationTab && !map.terrain.elevationMode) bottomTab = 0;
+  if (bottomTab == kElevationTab) map.terrain.drawLosPanel(config);
   ImGui::End();
 }
 

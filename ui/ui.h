@@ -89,6 +89,9 @@ inline constexpr double kMaxTypedMhz = 1300;
 // name, or the name alone when ALSA gives no description.
 std::string audioDeviceLabel(const AudioDevice& device);
 
+// Ui::bottomTab of the bottom pane's elevation profile.
+inline constexpr int kElevationTab = 5;
+
 struct Ui {
   Ui(Core& core, Tiles& tiles);
   // Releases the waterfall texture (GL context still current), closes the
@@ -176,9 +179,13 @@ struct Ui {
   char rigModelFilter[32] = {};                      // the model combo's search text
   double freqInput = 144.39;                         // MHz typed in the radio tab
 
+  // The map's elevation mode as seen in the previous frame
+  bool elevationSeen = false;
+
   // Steps of draw()
-  void followGps();  // copies a GPS fix into the own position when following
-  void drawPanes();  // the pane windows of the main screen
+  void followGps();            // copies a GPS fix into the own position when following
+  void followElevationMode();  // the bottom pane turns to the profile when elevation mode starts
+  void drawPanes();            // the pane windows of the main screen
 
   // Sounds: the jingle of a packet event's kind on the sound-effect voice;
   // the sound panel of the look tab, on the live Config.

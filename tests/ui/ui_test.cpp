@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "common/translate.h"
 #include "common/util.h"
 #include "engine/core.h"
 #include "map/tiles.h"
@@ -193,6 +194,38 @@ TEST_F(UiFrames, BeforeTheFirstRunIsDoneOnlyTheWizardRuns) {
   EXPECT_FALSE(pane("##map"));
   EXPECT_FALSE(pane("##bottom"));
   EXPECT_EQ(core.packetEvents.size(), 1u) << "packet events wait for the full interface";
+}
+
+TEST_F(UiFrames, ElevationModeTurnsTheBottomPaneToTheProfileOnce) {
+  setLanguage(0);
+  driver.frames(2);
+  ASSERT_TRUE(driver.click("ELEVASI"));
+  // Without DTED data the interface is asked for a file, and the bottom
+  // pane shows the elevation panel.
+  EXPECT_TRUE(ui.wantOpenFile);
+  EXPECT_FALSE(ui.map.pickDted);
+  EXPECT_EQ(ui.bottomTab, kElevationTab);
+  EXPECT_TRUE(driver.shows("Pilih file DTED dulu"));
+  const float shortPane = pane("##bottom")->max.y - pane("##bottom")->min.y;
+
+  // With both points picked the pane grows to min(0.5 x 776, 21 x 13).
+  ui.map.terrain.pointCount = 2;
+  driver.frames(2);
+  EXPECT_FLOAT_EQ(pane("##bottom")->max.y - pane("##bottom")->min.y, 273);
+  EXPECT_LT(shortPane, 273);
+
+  // The user may turn to another tab while the mode lasts.
+  ui.bottomTab = 0;
+  driver.frames(2);
+  EXPECT_EQ(ui.bottomTab, 0);
+  EXPECT_FALSE(driver.shows("Pilih file DTED dulu"));
+  // Leaving and entering again turns to the profile again; leaving with the
+  // profile's tab shown falls back to the first tab.
+  ASSERT_TRUE(driver.click("Tutup elevasi"));
+  ASSERT_TRUE(driver.click("ELEVASI"));
+  EXPECT_EQ(ui.bottomTab, kElevationTab);
+  ASSERT_TRUE(driver.click("Tutup elevasi"));
+  EXPECT_EQ(ui.bottomTab, 0);
 }
 
 TEST_F(UiFrames, OpenFileClearsTheLastError) {
