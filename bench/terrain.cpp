@@ -1,9 +1,13 @@
 // DTED terrain speed: decoding one cell of each level, inflating a ZIP
-// archive of cells beside unzip -p on the same archive, and a profile of
-// 1000 samples. The cells are made by gdal_translate from a generated
-// terrain of hills and noise, in a temporary folder removed at the end.
+// archive of cells beside unzip -p on the same archive, a profile of 1000
+// samples, the terrain picture of a 1280 x 800 view beside GDAL's tools
+// doing the same work, and the CPU time of one frame of the 3D view at its
+// full grid. The cells are made by gdal_translate from a generated terrain
+// of hills and noise, in a temporary folder removed at the end.
 //
 //   bench/terrain [rounds, default 5]
+#include <imgui.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -13,11 +17,20 @@
 
 #include "common/util.h"
 #include "geo/dted.h"
+#include "geo/geo.h"
+#include "map/terrain_view.h"
+#include "map/tiles.h"
 
 namespace {
 
 double seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double threadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
 }
 
 // Runs a command line of fixed words and temporary paths (no outside text).
@@ -130,6 +143,97 @@ int main(int argc, char** argv) {
       "profile of %zu samples over %.1f km: %.3f ms with its level-2 cell cached (%.1f ms the first "
       "time, cell decoding included)\n",
       profile.ground.size(), profile.lengthM / 1000, warmBest * 1000, cold * 1000);
+
+  // The picture of a 1280 x 800 map at zoom 10 over all three cells:
+  // 1600 x 1000 pixels (1.25 times the canvas), hillshade and 50 m contours.
+  TerrainView::Picture wanted;
+  wanted.scale = 256 * 1024;
+  wanted.w = 1600;
+  wanted.h = 1000;
+  wanted.x0 = geo::mercX(7.5) - wanted.w / 2.0 / wanted.scale;
+  wanted.y0 = geo::mercY(45.5) - wanted.h / 2.0 / wanted.scale;
+  wanted.contour = 50;
+  wanted.shade = true;
+  auto pictureSource = std::make_shared<dted::Source>();
+  if (!pictureSource->open(cells)) return 1;
+  cold = seconds();
+  TerrainView::renderPicture(pictureSource, wanted);
+  cold = seconds() - cold;
+  double pictureBest = 1e9;
+  for (int i = 0; i < rounds; i++) {
+    double start = seconds();
+    TerrainView::renderPicture(pictureSource, wanted);
+    pictureBest = std::min(pictureBest, seconds() - start);
+  }
+  // GDAL on the same pixels: the cells warped onto them, shaded and
+  // contoured, each a process of its own.
+  const double mercator = 40075016.685578488, pixel = mercator / wanted.scale;
+  const double left = (wanted.x0 - 0.5) * mercator, top = (0.5 - wanted.y0) * mercator;
+  std::string warp = format(
+      "gdalwarp -q -overwrite -t_srs EPSG:3857 -te %.6f %.6f %.6f %.6f -ts %d %d -r bilinear -ot Float32 "
+      "%s/E006/N45.DT0 %s/E007/N45.DT1 %s/E008/N45.DT2 %s/view.tif",
+      left, top - (wanted.h + 1) * pixel, left + (wanted.w + 1) * pixel, top, wanted.w + 1, wanted.h + 1,
+      cells.c_str(), cells.c_str(), cells.c_str(), folder.c_str());
+  std::string shade =
+      format("gdaldem hillshade -q -s 0.7 %s/view.tif %s/shade.tif", folder.c_str(), folder.c_str());
+  std::string contour =
+      format("gdal_contour -q -i 50 %s/view.tif %s/contours.shp", folder.c_str(), folder.c_str());
+  double gdalBest = 1e9;
+  for (int i = 0; i < rounds; i++) {
+    for (const char* end : {".shp", ".shx", ".dbf", ".prj"})
+      std::remove((folder + "/contours" + end).c_str());
+    double start = seconds();
+    if (!run(warp) || !run(shade) || !run(contour)) return 1;
+    gdalBest = std::min(gdalBest, seconds() - start);
+  }
+  std::printf(
+      "terrain picture of a 1280 x 800 view (%d x %d pixels, hillshade and 50 m contours), best of %d:\n",
+      wanted.w, wanted.h, rounds);
+  std::printf(
+      "  renderPicture:                     %8.1f ms (%.1f ms the first time, cell decoding included)\n",
+      pictureBest * 1000, cold * 1000);
+  std::printf("  gdalwarp + gdaldem + gdal_contour: %8.1f ms (processes of their own, start-up included)\n",
+              gdalBest * 1000);
+
+  // One frame of the 3D view over the level-2 cell, its grid at the full
+  // 128 cells across, drawn into an ImGui draw list without tiles.
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2(1280, 800);
+  io.IniFilename = nullptr;
+  unsigned char* fontPixels;
+  int fontW, fontH;
+  io.Fonts->GetTexDataAsRGBA32(&fontPixels, &fontW, &fontH);
+  {
+    Config config;
+    config.dtedPath = cells;
+    config.dted = true;
+    Tiles tiles;
+    TerrainView view;
+    if (!view.ensureSource(config)) return 1;
+    view.begin3d(45.5, 8.5, 0.0025);
+    double gridStart = seconds();
+    view.buildGrid(19);
+    double gridSeconds = seconds() - gridStart;
+    const int frames = 100;
+    double cpu = 0;
+    for (int frame = 0; frame < frames; frame++) {
+      io.DeltaTime = 1 / 60.0f;
+      ImGui::NewFrame();
+      double start = threadCpuSeconds();
+      view.draw3d(ImGui::GetBackgroundDrawList(), config, tiles, ImVec2(0, 0), ImVec2(1280, 800));
+      cpu += threadCpuSeconds() - start;
+      ImGui::EndFrame();
+      view.yaw += 0.01f;  // a turning view, as while orbiting
+    }
+    int across = view.tileCols * view.samplesPerTile;
+    std::printf(
+        "3D view, %d x %d cells (%d tiles of %d), 1280 x 800, CPU time of one frame: %.2f ms "
+        "(the grid built once in %.1f ms)\n",
+        across, view.tileRows * view.samplesPerTile, view.tileCols * view.tileRows, view.samplesPerTile,
+        cpu / frames * 1000, gridSeconds * 1000);
+  }
+  ImGui::DestroyContext();
 
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);

@@ -111,24 +111,24 @@ TerrainView::Picture TerrainView::renderPicture(std::shared_ptr<dted::Source> so
   if (!source || w <= 0 || h <= 0) return out;
 
   // Heights at the pixel centres, one sample past the right and bottom
-  // edges so that every pixel has an east and a south neighbour.
+  // edges so that every pixel has an east and a south neighbour. Taken
+  // column by column, which walks along the lines of the cells.
   const int sw = w + 1, sh = h + 1;
   std::vector<float> heights(static_cast<size_t>(sw) * sh, 0);
   std::vector<uint8_t> known(static_cast<size_t>(sw) * sh, 0);
   std::vector<double> rowLat(sh, 0);
+  for (int i = 0; i < sh; i++) rowLat[i] = geo::mercLatitude((i + 0.5) / out.scale + out.y0);
   std::shared_ptr<const dted::Tile> cell;
   int cellLat = 0, cellLon = 0;
   bool cellLooked = false;
-  for (int i = 0; i < sh; i++) {
-    double y = (i + 0.5) / out.scale + out.y0;
-    double lat = geo::mercLatitude(y);
-    rowLat[i] = lat;
-    if (!(lat > -85 && lat < 85)) continue;
-    int south = static_cast<int>(std::floor(lat));
-    for (int j = 0; j < sw; j++) {
-      double lon = 360 * ((j + 0.5) / out.scale + out.x0) - 180;
-      if (!(lon >= -180 && lon < 180)) continue;
-      int west = static_cast<int>(std::floor(lon));
+  for (int j = 0; j < sw; j++) {
+    double lon = 360 * ((j + 0.5) / out.scale + out.x0) - 180;
+    if (!(lon >= -180 && lon < 180)) continue;
+    int west = static_cast<int>(std::floor(lon));
+    for (int i = 0; i < sh; i++) {
+      double lat = rowLat[i];
+      if (!(lat > -85 && lat < 85)) continue;
+      int south = static_cast<int>(std::floor(lat));
       if (!cellLooked || south != cellLat || west != cellLon) {
         cell = source->tile(south, west);
         cellLat = south, cellLon = west, cellLooked = true;

@@ -137,7 +137,7 @@ TEST_F(TerrainScreen, HillshadeWithContours) {
   core.config.dted = true;
   core.config.contour = 50;
   Picture picture = settled();
-  keepScreen(picture, "terrain-hillshade-contours.png");
+  keepScreen(picture, "terrain-map-hillshade-contours.png");
   ASSERT_GT(map.terrain.picture.w, 0);
   // The 250 m lines in their dark brown, and the shaded tint over the rest
   // of the canvas: no pixel of the tiles' own flat colours is left.
