@@ -4,6 +4,8 @@
 // view centre is (400, 300); latAt and lonAt give the position drawn at a
 // canvas pixel there, by the inverse Web-Mercator projection worked out
 // apart from the map's own.
+//
+// The bottom pane with the elevation panel goes under it where a test needs it.
 #pragma once
 
 #include <imgui.h>
@@ -35,5 +37,14 @@ inline void drawMapPane(MapView& map, Core& core, Tiles& tiles, ImVec2 size = Im
   ImGui::Begin("##map", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
   ImGui::PopStyleVar();
   map.draw(core, tiles);
+  ImGui::End();
+}
+
+// The bottom pane with the elevation panel, at pos.
+inline void drawElevationPane(TerrainView& terrain, const Config& config, ImVec2 pos, ImVec2 size) {
+  ImGui::SetNextWindowPos(pos);
+  ImGui::SetNextWindowSize(size);
+  ImGui::Begin("##bottom", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
+  terrain.drawLosPanel(config);
   ImGui::End();
 }

@@ -14,6 +14,7 @@
 #include "map/tile_sources.h"
 #include "map/tiles.h"
 #include "tests/geo/raster_checks.h"
+#include "tests/map/map_pane.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/graphics_session.h"
 #include "tests/support/temp_dir.h"
@@ -46,15 +47,7 @@ class MapScreen : public ::testing::Test {
     return graphics.session.frame([&] {
       tiles.setSource(core.config.mapSource, core.config.customUrl, core.config.offlineOnly);
       tiles.update();
-      ImGui::SetNextWindowPos(ImVec2(0, 0));
-      ImGui::SetNextWindowSize(ImVec2(kWidth, kHeight));
-      ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-      ImGui::Begin("##map", nullptr,
-                   ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                       ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoSavedSettings);
-      ImGui::PopStyleVar();
-      map.draw(core, tiles);
-      ImGui::End();
+      drawMapPane(map, core, tiles, ImVec2(kWidth, kHeight));
     });
   }
 

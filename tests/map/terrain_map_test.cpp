@@ -9,6 +9,7 @@
 #include "engine/core.h"
 #include "map/map_view.h"
 #include "map/tiles.h"
+#include "tests/map/map_pane.h"
 #include "tests/support/dted_cells.h"
 #include "tests/support/imgui_driver.h"
 #include "tests/support/temp_dir.h"
@@ -29,15 +30,7 @@ struct TerrainMap : ::testing::Test {
     core.config.mapLat = 45.5;
     core.config.mapLon = 7.5;
     core.config.mapZoom = 9;
-    ui.draw = [&] {
-      ImGui::SetNextWindowPos(ImVec2(0, 0));
-      ImGui::SetNextWindowSize(ImVec2(800, 600));
-      ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-      ImGui::Begin("##map", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoScrollWithMouse);
-      ImGui::PopStyleVar();
-      map.draw(core, tiles);
-      ImGui::End();
-    };
+    ui.draw = [&] { drawMapPane(map, core, tiles, ImVec2(800, 600)); };
   }
 
   // Frames until the running picture task has been taken.

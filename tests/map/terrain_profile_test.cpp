@@ -12,6 +12,7 @@
 #include "engine/core.h"
 #include "map/map_view.h"
 #include "map/tiles.h"
+#include "tests/map/map_pane.h"
 #include "tests/support/dted_cells.h"
 #include "tests/support/imgui_driver.h"
 #include "tests/support/temp_dir.h"
@@ -42,18 +43,8 @@ struct LineOfSight : ::testing::Test {
     core.config.mapLon = 7.5;
     core.config.mapZoom = 9;
     ui.draw = [&] {
-      ImGui::SetNextWindowPos(ImVec2(0, 0));
-      ImGui::SetNextWindowSize(ImVec2(1000, kMapHeight));
-      ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-      ImGui::Begin("##map", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoScrollWithMouse);
-      ImGui::PopStyleVar();
-      map.draw(core, tiles);
-      ImGui::End();
-      ImGui::SetNextWindowPos(ImVec2(0, kMapHeight));
-      ImGui::SetNextWindowSize(ImVec2(1000, 800 - kMapHeight));
-      ImGui::Begin("##bottom", nullptr, ImGuiWindowFlags_NoDecoration);
-      map.terrain.drawLosPanel(core.config);
-      ImGui::End();
+      drawMapPane(map, core, tiles, ImVec2(1000, kMapHeight));
+      drawElevationPane(map.terrain, core.config, ImVec2(0, kMapHeight), ImVec2(1000, 800 - kMapHeight));
     };
     ui.frames(2);
   }
@@ -259,13 +250,7 @@ TEST(LineOfSightMap, RedFromTheFirstObstruction) {
   Config config;
   config.dtedPath = terrain.sourcePath = "cells";
   terrain.source = std::make_shared<dted::Source>();
-  ui.draw = [&] {
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(800, 400));
-    ImGui::Begin("panel", nullptr, ImGuiWindowFlags_NoDecoration);
-    terrain.drawLosPanel(config);
-    ImGui::End();
-  };
+  ui.draw = [&] { drawElevationPane(terrain, config, ImVec2(0, 0), ImVec2(800, 400)); };
   ui.frames(2);
   EXPECT_TRUE(ui.shows("200.00 km - tertutup mulai 100.00 km dari A"));
 }

@@ -14,6 +14,7 @@
 #include "map/texture.h"
 #include "map/tile_sources.h"
 #include "map/tiles.h"
+#include "tests/map/map_pane.h"
 #include "tests/support/dted_cells.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/graphics_session.h"
@@ -74,20 +75,9 @@ class TerrainScreen : public ::testing::Test {
     return graphics.session.frame([&] {
       tiles.setSource(core.config.mapSource, core.config.customUrl, core.config.offlineOnly);
       tiles.update();
-      const auto flags =
-          ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings;
-      ImGui::SetNextWindowPos(ImVec2(0, 0));
-      ImGui::SetNextWindowSize(ImVec2(kWidth, kMapHeight));
-      ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-      ImGui::Begin("##map", nullptr, flags | ImGuiWindowFlags_NoScrollWithMouse);
-      ImGui::PopStyleVar();
-      map.draw(core, tiles);
-      ImGui::End();
-      ImGui::SetNextWindowPos(ImVec2(0, kMapHeight));
-      ImGui::SetNextWindowSize(ImVec2(kWidth, kHeight - kMapHeight));
-      ImGui::Begin("##bottom", nullptr, flags);
-      map.terrain.drawLosPanel(core.config);
-      ImGui::End();
+      drawMapPane(map, core, tiles, ImVec2(kWidth, kMapHeight));
+      drawElevationPane(map.terrain, core.config, ImVec2(0, kMapHeight),
+                        ImVec2(kWidth, kHeight - kMapHeight));
     });
   }
 
