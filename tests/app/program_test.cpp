@@ -118,10 +118,12 @@ void checkMainScreen(const Picture& picture, const Layout& layout) {
   // The left pane's upper part holds the layer section.
   EXPECT_GT(picture.share(4, h / 2, l - 4, h - 4, kAmberBackground, kExact), 0.99) << "left pane";
   // The map without tiles: its background under a faint grid every 64
-  // pixels, above the bottom row where the pointer's position shows while
-  // the pointer is over the map.
-  EXPECT_GT(picture.share(l + 4, 30, w - 4, m - 24, kAmberMap, kExact), 0.95) << "map pane";
-  EXPECT_LT(picture.share(l + 4, 30, w - 4, m - 24, kAmberMap, kExact), 0.99) << "the map's grid";
+  // pixels, between the map's own controls: the toolbar ends 68 pixels
+  // down; the terrain bar's two rows start 68 pixels above the bottom, over
+  // the row where the pointer's position shows while the pointer is over
+  // the map.
+  EXPECT_GT(picture.share(l + 4, 72, w - 4, m - 72, kAmberMap, kExact), 0.95) << "map pane";
+  EXPECT_LT(picture.share(l + 4, 72, w - 4, m - 72, kAmberMap, kExact), 0.99) << "the map's grid";
   EXPECT_GT(picture.share(l + 4, m + 4, w - 4, h - 4, kAmberBackground, kExact), 0.99) << "bottom pane";
   auto borderNear = [&](int x0, int y0, int x1, int y1) {
     return picture.share(x0, y0, x1, y1, kAmberBorder, kExact) > 0;
