@@ -12,6 +12,7 @@
 #include "common/config.h"
 #include "common/util.h"
 #include "map/tile_sources.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/graphics_session.h"
 #include "tests/support/loopback_peer.h"
 #include "tests/support/process.h"
@@ -268,9 +269,17 @@ TEST_F(Program, MapPansAndZoomsWithTheMouse) {
   // The view centre of the 1280 x 800 layout is (787, 321). ImGui takes a
   // window as hovered from the frame after the one that first drew it under
   // the pointer, and the first frames of a sanitized program (fonts, symbol
-  // sheets) are slow on a loaded machine: the press waits well past them.
+  // sheets) are slow on a loaded machine: the press waits until the map
+  // shows the position under the pointer (white text at the canvas's bottom
+  // left, below the terrain bar), so it is hovered.
   ASSERT_EQ(xdotool(display, {"mousemove", "--window", window, "787", "321"}), 0);
-  sleepMs(5000);
+  ASSERT_TRUE(waitReal(
+      [&] {
+        Picture shown = windowPicture(display, window);
+        return shown.width == 1280 && shown.share(298, 603, 420, 616, {255, 255, 255}, 8) > 0;
+      },
+      kExitSeconds))
+      << station.output();
   for (const std::vector<std::string>& step :
        std::vector<std::vector<std::string>>{{"mousedown", "1"},
                                              {"mousemove", "--window", window, "700", "321"},

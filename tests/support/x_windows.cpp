@@ -1,6 +1,7 @@
 #include "tests/support/x_windows.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstdlib>
 
@@ -74,4 +75,34 @@ bool askWindowToClose(const std::string& display, const std::string& window) {
   XFlush(x);
   XCloseDisplay(x);
   return sent != 0;
+}
+
+Picture windowPicture(const std::string& display, const std::string& window) {
+  Picture picture;
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) return picture;
+  const Window id = std::stoul(window);
+  XWindowAttributes attributes{};
+  XImage* image = nullptr;
+  if (XGetWindowAttributes(x, id, &attributes) && attributes.map_state == IsViewable)
+    image = XGetImage(x, id, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  if (image) {
+    picture.width = attributes.width;
+    picture.height = attributes.height;
+    picture.rgba.resize(4 * static_cast<size_t>(picture.width) * picture.height);
+    for (int y = 0; y < picture.height; ++y) {
+      for (int x0 = 0; x0 < picture.width; ++x0) {
+        unsigned long pixel = XGetPixel(image, x0, y);
+        // Bottom row first, as the pictures read back from GL are.
+        unsigned char* out = &picture.rgba[4 * ((picture.height - 1 - y) * picture.width + x0)];
+        out[0] = static_cast<unsigned char>((pixel & image->red_mask) >> 16);
+        out[1] = static_cast<unsigned char>((pixel & image->green_mask) >> 8);
+        out[2] = static_cast<unsigned char>(pixel & image->blue_mask);
+        out[3] = 255;
+      }
+    }
+    XDestroyImage(image);
+  }
+  XCloseDisplay(x);
+  return picture;
 }

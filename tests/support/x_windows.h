@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/graphics_session.h"
+
 // The ids of the windows xdotool's search finds on display with these
 // arguments ({"--all", "--pid", "1234", "--name", "^APRS Skelvo$"}).
 std::vector<std::string> findWindows(const std::string& display, const std::vector<std::string>& search);
@@ -23,3 +25,7 @@ int xdotool(const std::string& display, const std::vector<std::string>& args);
 // Sends what a window manager sends when the title bar's close button is
 // pressed (WM_DELETE_WINDOW); false when it could not be sent.
 bool askWindowToClose(const std::string& display, const std::string& window);
+
+// What the window shows now, read from the X server; an empty picture
+// (width 0) when it cannot be read.
+Picture windowPicture(const std::string& display, const std::string& window);
