@@ -98,12 +98,34 @@ void ImGuiDriver::clickAt(ImVec2 pos, ImGuiKeyChord modifiers) {
   frames();
 }
 
+bool ImGuiDriver::clickText(std::string_view text) {
+  ImVec2 at;
+  if (!textCentre(text, at)) return false;
+  clickAt(at);
+  return true;
+}
+
 bool ImGuiDriver::type(std::string_view label, std::string_view text, std::string_view window) {
   const DrawnItem* item = find(label, window);
   if (!item) return false;
   ImGuiID id = item->id;
   if (!click(label, window) || context->ActiveId != id) return false;
   ImGui::GetIO().AddInputCharactersUTF8(std::string(text).c_str());
+  frames();
+  return true;
+}
+
+bool ImGuiDriver::replace(std::string_view label, std::string_view text, std::string_view window) {
+  const DrawnItem* item = find(label, window);
+  if (!item) return false;
+  ImGuiID id = item->id;
+  if (!click(label, window) || context->ActiveId != id) return false;
+  ImGuiIO& io = ImGui::GetIO();
+  io.AddKeyEvent(ImGuiMod_Ctrl, true);
+  press(ImGuiKey_A);
+  io.AddKeyEvent(ImGuiMod_Ctrl, false);
+  frames();  // text behind a key change would wait a frame
+  io.AddInputCharactersUTF8(std::string(text).c_str());
   frames();
   return true;
 }
@@ -175,12 +197,16 @@ void ImGuiDriver::readTexts() {
           continue;
         const GlyphInfo& info = found->second;
         const ImVec2 min = v[0].pos, max = v[2].pos;
+        // Text drawn at a window font scale: the quad is the glyph times it.
+        const float height = info.glyph->Y1 - info.glyph->Y0;
+        const float scale = height > 0 ? (max.y - min.y) / height : 1;
         // The same line: overlapping rows, and the pen moved on by the last
         // glyph's advance plus whole spaces.
         float spaces = -1;
         if (previous && !texts.empty() && min.y < texts.back().max.y && max.y > texts.back().min.y) {
-          float expected = previousX1 - previous->glyph->X1 + previous->glyph->AdvanceX + info.glyph->X0;
-          spaces = std::round((min.x - expected) / info.spaceAdvance);
+          float expected =
+              previousX1 + scale * (previous->glyph->AdvanceX - previous->glyph->X1 + info.glyph->X0);
+          spaces = std::round((min.x - expected) / (scale * info.spaceAdvance));
         }
         if (spaces < 0 || spaces > 8) {
           texts.push_back({"", min, max, {}});

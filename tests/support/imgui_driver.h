@@ -2,7 +2,8 @@
 // frames run by the test, and mouse, key and text input posted the way the
 // SDL backend posts them. Items are found by label through Dear ImGui's test
 // hooks (imgui_hooks.h); the text a frame drew is read back from the glyphs
-// in its draw lists, so hand-drawn text counts as well as widgets.
+// in its draw lists, so hand-drawn text counts as well as widgets, at any
+// window font scale.
 //
 //   ImGuiDriver ui;
 //   ui.draw = [&] { ImGui::Begin("w"); if (ImGui::Button("Kirim")) sent = true; ImGui::End(); };
@@ -56,9 +57,15 @@ struct ImGuiDriver {
   bool click(std::string_view label, std::string_view window = {}, ImGuiKeyChord modifiers = 0);
   // The same at a screen position.
   void clickAt(ImVec2 pos, ImGuiKeyChord modifiers = 0);
+  // The same on the first place text was drawn in the last frame (a combo
+  // reports no label to the hooks: it is clicked on the preview it shows).
+  // False when the text was not drawn.
+  bool clickText(std::string_view text);
   // Clicks the field and types text into it; Enter is not pressed. False
   // when there is no such item or it did not take the keyboard.
   bool type(std::string_view label, std::string_view text, std::string_view window = {});
+  // The same over what the field holds (selected with ctrl+A first).
+  bool replace(std::string_view label, std::string_view text, std::string_view window = {});
   // Presses and releases a key, a frame each.
   void press(ImGuiKey key);
   // Moves the mouse to pos, for one frame.
