@@ -4,12 +4,9 @@
 
 #include <string_view>
 
-struct Config;
-struct ImFontAtlas;
+#include "common/config.h"
 
-// Font sizes the atlas is built for, pixels.
-inline constexpr int kMinFontSize = 11;
-inline constexpr int kMaxFontSize = 32;
+struct ImFontAtlas;
 
 // 14 pixels below a display scale of 1.25, else floor(13 x scale).
 int defaultFontSize(float displayScale);

@@ -2,6 +2,9 @@
 // "main", "chat", "settings" and "spectrum" skip the first-run wizard (the
 // live setting setupDone goes on and is saved with the settings); every
 // screen but "splash" skips the opening; an unknown name only does that.
+// For pictures of every page, "settings-N" opens the settings on tab N
+// (0..7) and "wizard-N" shows the first-run wizard on step N (0..2) while
+// the first run is not done.
 #pragma once
 
 #include <string>

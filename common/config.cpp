@@ -333,7 +333,7 @@ void enforceRanges(Config& c) {
   // A frequency entered in kHz becomes MHz.
   if (c.rigFreqMhz >= 100000) c.rigFreqMhz /= 1000;
   clampTo(c.theme, 0, 6);
-  if (c.fontSize != 0) clampTo(c.fontSize, 11, 32);
+  if (c.fontSize != 0) clampTo(c.fontSize, kMinFontSize, kMaxFontSize);
   clampTo(c.mapBrightness, -0.6f, 0.6f);
   clampTo(c.mapContrast, 0.3f, 2.0f);
   clampTo(c.mapSaturation, 0.0f, 2.0f);

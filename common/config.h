@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+// The range of the fontSize setting other than 0 (automatic), in pixels.
+inline constexpr int kMinFontSize = 11;
+inline constexpr int kMaxFontSize = 32;
+
 struct Config {
   // First run and language
   bool setupDone = false;  // the first-run wizard was finished; the engine tick runs only when set

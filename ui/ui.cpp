@@ -107,6 +107,7 @@ void Ui::draw() {
   if (!core->config.setupDone) {
     // The first-run wizard takes the whole window until it is finished.
     followGps();
+    drawWizard();
     return;
   }
 
@@ -140,6 +141,7 @@ void Ui::draw() {
   followGps();
   followElevationMode();
   drawPanes();
+  if (settingsOpen) drawSettings();
 }
 
 void Ui::followElevationMode() {

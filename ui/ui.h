@@ -14,6 +14,11 @@
 //   audio_pump.cpp  pumpAudio: the capture behind the spectrum, the demo signal
 //   spectrum_view.cpp  the spectrum, waterfall and level: tab and strip
 //   sounds.cpp      the 8-bit jingles, playEventSound; sound_panel.cpp drawSoundPanel
+//   settings_window.cpp   the settings window, applySettings, the digipeater,
+//                         APRS-IS, servers and avatar tabs
+//   settings_station.cpp  the station tab
+//   settings_look.cpp     the look tab, the language combo, the map lighting
+//   wizard.cpp      the first-run wizard
 #pragma once
 
 #include <imgui.h>
@@ -132,6 +137,12 @@ struct Ui {
   // Windows
   bool settingsOpen = false;
 
+  // Settings window and first-run wizard
+  int settingsTab = 0;         // selected tab of the settings window
+  bool positionTyped = false;  // lat or lon typed into the copy since the window opened
+  int wizardStep = 0;          // step of the first-run wizard, 0..2
+  int fontSizeEdit = 0;        // the font size slider's value while it is dragged; 0 before the first look
+
   // Demo mode
   bool demo = false;
 
@@ -210,4 +221,25 @@ struct Ui {
   void audioDeviceCombo(const char* label, int& device, const std::vector<AudioDevice>& devices);
   void drawRadioTab();
   void setRigMode(const std::string& mode);
+
+  // Settings window: the tabs edit the Config they are given (the copy
+  // settings, which the wizard edits too); the look tab, the language combo
+  // and the map lighting act on the live Config at once and save.
+  void drawSettings();
+  // Merges the copy into the live Config, keeping what is edited directly,
+  // restarts the engine and saves.
+  void applySettings();
+  void closeSettings();
+  void drawStationTab(Config& config);
+  void drawDigipeaterTab(Config& config);
+  void drawIsTab(Config& config);
+  void drawServersTab(Config& config);
+  void drawLookTab();
+  void drawAvatarTab();
+  void languageCombo();
+  void drawMapLighting();
+
+  // First-run wizard: the whole window until it is finished.
+  void drawWizard();
+  void finishWizard();  // "MULAI!": the setup done, the copy merged, the engine started
 };

@@ -1,10 +1,12 @@
 // The station's program itself under a private X server: screenshots of the
 // main screen at three sizes checked for what a fault would break, the map
-// over a tile server on 127.0.0.1, a failed screenshot, one instance per data folder, the three ways to end a
-// run, and real clicks, keys and resizes through xdotool.
+// over a tile server on 127.0.0.1, a failed screenshot, one instance per data
+// folder, the three ways to end a run, the first-run wizard finished with
+// real clicks, and real clicks, keys and resizes through xdotool.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -351,6 +353,82 @@ TEST_F(Program, RunsTheEngineButNotForAScreenshot) {
   EXPECT_EQ(station.process.exitCode, 0) << station.output();
   EXPECT_TRUE(server.peerClosed());
   EXPECT_TRUE(noSanitizerReport(station.output())) << station.output();
+}
+
+// [SECTION] The first run
+
+// The default theme's accent (the wizard's title), border and button colours.
+const Picture::Rgb kDefaultAccent = rgbOf(0xff40dbff);
+const Picture::Rgb kDefaultBorder = rgbOf(0xffcc8c8c);
+const Picture::Rgb kDefaultButton = rgbOf(0xff853847);
+
+// A fresh data folder starts the wizard; three real clicks on the footer's
+// second button ("Lanjut >", "Lanjut >", "MULAI!") finish it and save the
+// settings, and the next start loads them and shows the main screen. The
+// screen name "wizard" only keeps the opening away; the program runs
+// without Dire Wolf or rigctld on its PATH, so the engine it starts touches
+// no sound card.
+TEST_F(Program, FirstRunWizardIsFinishedOnce) {
+  Station station;
+  ASSERT_EQ(std::remove(station.data.file("config.json").c_str()), 0);
+  TempDir noPrograms;
+  auto start = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"env", "PATH=" + noPrograms.path, SKELVO_PROGRAM, "--data", station.data.path,
+                               "--screen", "wizard", "--size", "1280x800"});
+    return station.process.start(args, station.data.file("output.txt"));
+  };
+  auto titleShown = [](const Picture& picture) {
+    // Text drawn at twice its size is smoothed: near the colour is enough.
+    return picture.share(8, 8, 400, 40, kDefaultAccent, 70) > 0.002;
+  };
+  // At 14 px the footer's buttons are 9 x 14 wide and 20 high, the first at
+  // the window padding (8), the second 8 further; the row ends 8 + 8 above
+  // the window's bottom edge: y 764 to 784.
+  const int nextX = 8 + 126 + 8 + 63, nextY = 774;
+
+  ASSERT_TRUE(start({"--screenshot", station.data.file("wizard.png")}));
+  ASSERT_TRUE(station.process.waitForExit(kExitSeconds + 9)) << station.output();
+  ASSERT_EQ(station.process.exitCode, 0) << station.output();
+  Picture wizard;
+  ASSERT_TRUE(Picture::load(station.data.file("wizard.png"), wizard));
+  EXPECT_TRUE(titleShown(wizard)) << "the wizard's title";
+  EXPECT_GT(wizard.share(nextX - 60, nextY - 8, nextX - 40, nextY + 8, kDefaultButton, kExact), 0.9)
+      << "the button where the clicks go";
+
+  ASSERT_TRUE(start({}));
+  std::string window = windowOf(station);
+  ASSERT_FALSE(window.empty()) << station.output();
+  sleepMs(1000);
+  WindowGeometry g = windowGeometry(display, window);
+  ASSERT_EQ(
+      xdotool(display, {"mousemove", "--sync", std::to_string(g.x + nextX), std::to_string(g.y + nextY)}), 0);
+  // Clicks until MULAI! has saved the settings: the click that gives the
+  // window its focus may not count, so a few more than three are allowed.
+  std::string config;
+  for (int click = 0; click < 8 && !readFile(station.data.file("config.json"), config); ++click) {
+    xdotool(display, {"mousedown", "1"});
+    sleepMs(200);
+    xdotool(display, {"mouseup", "1"});
+    sleepMs(800);
+  }
+  EXPECT_TRUE(waitReal([&] { return readFile(station.data.file("config.json"), config); }, 10))
+      << "saved by MULAI!";
+  kill(station.process.pid, SIGTERM);
+  ASSERT_TRUE(station.process.waitForExit(kExitSeconds)) << station.output();
+  EXPECT_EQ(station.process.exitCode, 0) << station.output();
+  EXPECT_TRUE(noSanitizerReport(station.output())) << station.output();
+  Config saved;
+  ASSERT_TRUE(saved.load(station.data.file("config.json")));
+  EXPECT_TRUE(saved.setupDone);
+  EXPECT_EQ(saved.isFilter, "r/-6.20/106.82/200");
+
+  ASSERT_TRUE(start({"--screenshot", station.data.file("main.png")}));
+  ASSERT_TRUE(station.process.waitForExit(kExitSeconds + 9)) << station.output();
+  ASSERT_EQ(station.process.exitCode, 0) << station.output();
+  Picture main;
+  ASSERT_TRUE(Picture::load(station.data.file("main.png"), main));
+  EXPECT_FALSE(titleShown(main)) << "no wizard the second time";
+  EXPECT_GT(main.share(292, 300, 297, 500, kDefaultBorder, kExact), 0) << "the left pane's border";
 }
 
 // [SECTION] One instance per data folder
