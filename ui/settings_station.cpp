@@ -8,6 +8,7 @@
 
 #include "common/translate.h"
 #include "common/util.h"
+#include "map/map_view.h"
 #include "ui/ui.h"
 #include "ui/widgets.h"
 
@@ -71,8 +72,9 @@ std::string symbolRule(std::string symbol) {
   return printable ? symbol : kDefaultSymbol;
 }
 
-// One selectable square per symbol, wrapping where the tab is narrow.
-void symbolButtons(std::string& symbol) {
+// One selectable square per symbol, wrapping where the tab is narrow, the
+// symbol drawn inside it.
+void symbolButtons(std::string& symbol, const MapView& map) {
   const float size = 2.2f * ImGui::GetFontSize();
   int index = 0;
   for (const SymbolChoice& choice : kSymbols) {
@@ -81,9 +83,8 @@ void symbolButtons(std::string& symbol) {
     if (ImGui::Selectable("##s", symbol == choice.code, 0, ImVec2(size, size))) symbol = choice.code;
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr(choice.name));
     ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
-    ImVec2 text = ImGui::CalcTextSize(choice.code);
-    ImGui::GetWindowDrawList()->AddText(ImVec2((min.x + max.x - text.x) / 2, (min.y + max.y - text.y) / 2),
-                                        ImGui::GetColorU32(ImGuiCol_Text), choice.code);
+    map.drawSymbol(ImGui::GetWindowDrawList(), ImVec2((min.x + max.x) / 2, (min.y + max.y) / 2), size - 4,
+                   choice.code[0], choice.code[1]);
     ImGui::PopID();
   }
 }
@@ -102,7 +103,7 @@ void Ui::drawStationTab(Config& config) {
   config.lon = std::clamp(config.lon, -180.0, 180.0);
 
   ImGui::TextUnformatted(tr("Icon APRS"));
-  symbolButtons(config.symbol);
+  symbolButtons(config.symbol, map);
   if (inputString(tr("Kode simbol (tabel+kode)"), &config.symbol)) config.symbol = symbolRule(config.symbol);
   inputString(tr("Komentar beacon"), &config.comment);
   inputString(tr("Path"), &config.path, ImGuiInputTextFlags_CharsUppercase);
