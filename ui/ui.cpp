@@ -102,6 +102,10 @@ void Ui::draw() {
   // The opening takes every frame while openingActive and the setting
   // splash are both on, and ends itself; without it the wizard or the full
   // interface shows from the first frame.
+  if (openingActive && core->config.splash) {
+    drawOpening();
+    return;
+  }
   openingActive = false;
 
   if (!core->config.setupDone) {

@@ -14,6 +14,7 @@
 //   audio_pump.cpp  pumpAudio: the capture behind the spectrum, the demo signal
 //   spectrum_view.cpp  the spectrum, waterfall and level: tab and strip
 //   sounds.cpp      the 8-bit jingles, playEventSound; sound_panel.cpp drawSoundPanel
+//   opening.cpp     the opening screen
 //   settings_window.cpp   the settings window, applySettings, the digipeater,
 //                         APRS-IS, servers and avatar tabs
 //   settings_station.cpp  the station tab
@@ -197,6 +198,9 @@ struct Ui {
   void followGps();            // copies a GPS fix into the own position when following
   void followElevationMode();  // the bottom pane turns to the profile when elevation mode starts
   void drawPanes();            // the pane windows of the main screen
+
+  // Opening screen: one frame of it, the jingle at its start; it ends itself.
+  void drawOpening();
 
   // Sounds: the jingle of a packet event's kind on the sound-effect voice;
   // the sound panel of the look tab, on the live Config.

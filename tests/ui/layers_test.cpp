@@ -43,7 +43,8 @@ struct LayerLoading : testing::Test {
   void SetUp() override {
     core.configDir = core.dataDir = folder.path;
     core.config.setupDone = true;
-    core.config.mapSource = 6;  // no tiles
+    core.config.splash = false;  // the opening has tests of its own
+    core.config.mapSource = 6;   // no tiles
     driver.draw = [this] { ui.draw(); };
   }
 

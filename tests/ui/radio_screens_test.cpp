@@ -23,6 +23,8 @@
 #include "tests/support/graphics_session.h"
 #include "tests/support/own_port_rigctld.h"
 #include "tests/support/temp_dir.h"
+#include "ui/avatar.h"
+#include "ui/opening.h"
 #include "ui/themes.h"
 #include "ui/ui.h"
 
@@ -230,6 +232,34 @@ TEST_F(RadioScreens, SpectrumStripUnderTheMap) {
     });
   keepScreen(picture, "spectrum-strip.png");
   EXPECT_GT(picture.share(0, 0, 450, 110, colour(1), 2), 0.5) << "the plot fills the strip's left half";
+}
+
+// Three moments of the opening: the title starting as the character walks
+// in, the title whole with the character on its way, the full scene with
+// the bar filled and the prompt lit.
+TEST_F(RadioScreens, OpeningAtThreeMoments) {
+  open(1280, 800);
+  const Avatar avatar = avatarOf(core.config);
+  struct Moment {
+    double t;
+    const char* name;
+    bool lastLetter, barFull;
+  } moments[] = {{0.6, "opening-0.6s.png", false, false},
+                 {2.0, "opening-2.0s.png", true, false},
+                 {5.6, "opening-5.6s.png", true, true}};
+  for (const Moment& m : moments) {
+    SCOPED_TRACE(m.t);
+    Picture picture = graphics.session.frame([&] { drawSplash(m.t, avatar); });
+    keepScreen(picture, m.name);
+    EXPECT_GT(picture.share(0, 0, 1280, 100, colour(0), 2), 0.95) << "the sky, with a few stars";
+    EXPECT_GT(picture.share(0, 620, 1280, 680, colour(1), 2), 0.99) << "the ground";
+    // The title's cells are 15 pixels from x 152.5, its top row at 160: the
+    // middle of the top row of "A", and of the final "O".
+    EXPECT_TRUE(near(picture.at(152 + 15 * 2 + 7, 167), colour(9), 2));
+    EXPECT_EQ(near(picture.at(152 + 15 * 62 + 7, 167), colour(9), 2), m.lastLetter);
+    // The last of the bar's 24 segments (688 to 713 high).
+    EXPECT_EQ(near(picture.at(384 + 512 * 47 / 48, 700), colour(10), 2), m.barFull);
+  }
 }
 
 }  // namespace

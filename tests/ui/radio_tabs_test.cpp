@@ -59,16 +59,10 @@ struct RadioTabs : testing::Test {
   }
   void TearDown() override { setAudioDeviceScanner(nullptr); }
 
-  // A combo reports no label to the hooks: it is opened on its preview.
-  bool clickText(std::string_view text) {
-    ImVec2 at;
-    if (!driver.textCentre(text, at)) return false;
-    driver.clickAt(at);
-    return true;
-  }
-  // Opens the combo showing preview and picks item.
+  // Opens the combo showing preview (a combo reports no label to the test
+  // hooks) and picks item.
   bool choose(std::string_view preview, std::string_view item) {
-    return clickText(preview) && driver.click(item);
+    return driver.clickText(preview) && driver.click(item);
   }
   // Frames until the CAT tab's model list has been read (at most 20 s of
   // real time); the line saying it loads then goes, and the layout holds.
@@ -196,7 +190,7 @@ TEST_F(CatTab, TheModelListIsReadWithoutHoldingTheFrame) {
   EXPECT_FALSE(driver.shows("Loading the radio list..."));
 
   // A lower-case search finds the models in any case; a choice stores the number.
-  ASSERT_TRUE(clickText("Icom IC-7100"));
+  ASSERT_TRUE(driver.clickText("Icom IC-7100"));
   ASSERT_TRUE(driver.type("##filter", "ic-71"));
   driver.frames();
   EXPECT_TRUE(driver.find("Icom IC-7100  [3070]"));
@@ -218,7 +212,7 @@ TEST_F(CatTab, AnEmptyListIsNotAskedForAgain) {
   ASSERT_TRUE(listRead());
   EXPECT_TRUE(ui.rigModelList.empty());
   driver.frames(3);
-  ASSERT_TRUE(clickText("Model 1"));
+  ASSERT_TRUE(driver.clickText("Model 1"));
   EXPECT_TRUE(driver.find("##filter")) << "the open combo holds the search field alone";
   EXPECT_FALSE(driver.shows("Loading the radio list..."));
   std::string runs;
@@ -294,6 +288,19 @@ TEST_F(RadioTab, WithoutAnAnswerOnlyTheWaitIsShown) {
   driver.frames();
   EXPECT_TRUE(driver.shows("rigctld stopped"));
   EXPECT_FALSE(driver.shows("Waiting for the radio..."));
+}
+
+TEST_F(RadioTab, TheReadOutShowsFrequencyModeAndTransmitState) {
+  driver.frames(2);
+  EXPECT_TRUE(driver.shows("144.3900 MHz  FM"));
+  EXPECT_TRUE(driver.shows("RX"));
+  EXPECT_FALSE(driver.shows("TX"));
+  core.rig.ptt = true;
+  core.rig.freqHz = 432100000;
+  core.rig.mode = "PKTUSB";
+  driver.frames();
+  EXPECT_TRUE(driver.shows("432.1000 MHz  PKTUSB"));
+  EXPECT_TRUE(driver.shows("TX"));
 }
 
 TEST_F(RadioTab, FrequencyButtonsWithinTheirLimits) {

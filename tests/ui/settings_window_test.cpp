@@ -37,7 +37,8 @@ struct SettingsWindow : testing::Test {
     setLanguage(1);
     core.configDir = core.dataDir = folder.path;
     core.config.setupDone = true;
-    core.config.tnc = 3;  // no radio link
+    core.config.splash = false;  // the opening has tests of its own
+    core.config.tnc = 3;         // no radio link
     core.config.callsign = "YB0OLD";
     ui.init();
     driver.draw = [this] { ui.draw(); };
@@ -377,6 +378,7 @@ TEST(SettingsWindowNarrow, FooterButtonsWrap) {
   Tiles tiles;  // not started
   Ui ui{core, tiles};
   core.config.setupDone = true;
+  core.config.splash = false;
   ImGuiDriver driver{ImVec2(150, 400)};
   ui.init();
   ui.settings = core.config;

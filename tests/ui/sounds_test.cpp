@@ -185,6 +185,16 @@ TEST_F(Sounds, WithSoundsOffPacketsAndMessagesAreSilent) {
   EXPECT_EQ(played(), "");
 }
 
+TEST_F(Sounds, TheOpeningJingleIsHandedOverWhole) {
+  core.config.splash = true;  // the opening starts with the first frame
+  driver.frames(30);
+  ASSERT_NE(ui.player, nullptr);
+  // 7 notes of 110 ms, more than the device takes at once: each frame hands
+  // over the next part.
+  EXPECT_EQ(ui.player->written, ui.player->samples.size());
+  EXPECT_EQ(played(), samplesOf(openingJingleWav()));
+}
+
 struct SoundPanel : Sounds {
   void SetUp() override {
     Sounds::SetUp();
@@ -194,12 +204,6 @@ struct SoundPanel : Sounds {
       ui.drawSoundPanel();
       ImGui::End();
     };
-  }
-  bool clickText(std::string_view text) {
-    ImVec2 at;
-    if (!driver.textCentre(text, at)) return false;
-    driver.clickAt(at);
-    return true;
   }
   Config saved() {
     Config config;
@@ -223,14 +227,14 @@ TEST_F(SoundPanel, SwitchAndSpeakerAreSavedAtOnce) {
   EXPECT_TRUE(saved().sound);
 
   // A combo is opened on the preview it shows.
-  ASSERT_TRUE(clickText("Auto"));
+  ASSERT_TRUE(driver.clickText("Auto"));
   EXPECT_TRUE(driver.find("Auto"));
   ASSERT_TRUE(driver.click("Test speaker  [skelvo_speaker]"));
   EXPECT_EQ(core.config.soundDevice, "skelvo_speaker");
   EXPECT_EQ(saved().soundDevice, "skelvo_speaker");
   EXPECT_TRUE(driver.shows("Test speaker")) << "the preview names the device";
 
-  ASSERT_TRUE(clickText("Test speaker"));
+  ASSERT_TRUE(driver.clickText("Test speaker"));
   ASSERT_TRUE(driver.click("Auto"));
   EXPECT_EQ(core.config.soundDevice, "");
   EXPECT_EQ(saved().soundDevice, "");

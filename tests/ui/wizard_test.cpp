@@ -35,7 +35,8 @@ struct Wizard : testing::Test {
   void SetUp() override {
     setLanguage(1);
     core.configDir = core.dataDir = folder.path;
-    core.config.tnc = 3;  // no radio link
+    core.config.tnc = 3;         // no radio link
+    core.config.splash = false;  // the opening has tests of its own
     ui.init();
     driver.draw = [this] { ui.draw(); };
     driver.frames(2);
@@ -158,6 +159,7 @@ TEST(WizardLayout, NarrowWindowWrapsTheFooter) {
   Tiles tiles;  // not started
   Ui ui{core, tiles};
   ImGuiDriver driver{ImVec2(200, 360)};  // under 18 font sizes of 13 px
+  core.config.splash = false;
   ui.init();
   ui.wizardStep = 1;
   driver.draw = [&] { ui.draw(); };
@@ -177,6 +179,7 @@ TEST(WizardLayout, TinyWindowStillLaysOut) {
     Tiles tiles;  // not started
     Ui ui{core, tiles};
     ImGuiDriver driver{ImVec2(width, 30)};
+    core.config.splash = false;
     ui.init();
     ui.wizardStep = 2;
     driver.draw = [&] { ui.draw(); };
