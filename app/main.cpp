@@ -30,13 +30,13 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/display_scale.h"
 #include "app/folders.h"
 #include "app/fonts.h"
+#include "app/frame_dialogs.h"
 #include "app/message_box.h"
 #include "app/screenshot.h"
 #include "app/single_instance.h"
@@ -49,7 +49,6 @@
 #include "map/tiles.h"
 #include "net/sockets.h"
 #include "resources/resources.h"
-#include "ui/file_dialog.h"
 #include "ui/ui.h"
 
 namespace {
@@ -123,7 +122,7 @@ struct FrameLoop {
   int builtFontSize;   // the size the atlas holds
   int wantedFontSize;  // read from the settings with the last frame
 
-  FileDialog dialog;
+  FrameDialogs dialogs;                   // the Open and Save dialogs, after the frame
   std::vector<std::string> droppedFiles;  // dropped on the window, opened with the next frame
   double start = 0;                       // nowSeconds before the first frame
   int exitCode = 0;
@@ -150,19 +149,19 @@ struct FrameLoop {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
-    bool wantOpenFile = false, wantQuit = false;
+    bool wantQuit = false;
     {
       std::lock_guard<std::mutex> lock(core.mutex);
       for (const auto& path : droppedFiles) ui.openFile(path);
       droppedFiles.clear();
       ui.draw();
-      wantOpenFile = std::exchange(ui.wantOpenFile, false);
+      dialogs.take(ui);
       wantQuit = ui.wantQuit;
       wantedFontSize = ::wantedFontSize(core.config, defaultFontSize);
     }
     // The map's stations, from the copy it took of the station table.
     ui.map.finishStations();
-    dialog.drawPrompt();
+    dialogs.drawPrompt();
     ImGui::Render();
 
     int width = 0, height = 0;
@@ -176,12 +175,7 @@ struct FrameLoop {
     SDL_GL_SwapWindow(window);
 
     // Dialogs run after the frame, without the engine lock.
-    if (wantOpenFile) dialog.startOpen();
-    std::string chosen;
-    if (dialog.poll(chosen)) {
-      std::lock_guard<std::mutex> lock(core.mutex);
-      ui.openFile(chosen);
-    }
+    dialogs.afterFrame(core, ui, window);
     return !wantQuit && !captured;
   }
 

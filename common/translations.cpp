@@ -320,7 +320,7 @@ const Translation translations[] = {
     {{"RUTE", "ROUTE", "ルート"}},
     {{"Klik titik %c", "Click point %c", "地点 %c をクリック"}},
     {{"%d titik - tekan ENGAGE", "%d points - press ENGAGE", "%d 地点 - ENGAGE を押す"}},
-    {{"Hapus titik", "Clear points", "地点を消去"}},
+    {{"Hapus titik", "Remove last point", "最後の地点を消す"}},
     {{"Mode: kendaraan", "Mode: vehicle", "モード: 車両"}},
     {{"Mode: bebas", "Mode: free", "モード: 自由"}},
     {{"Kendaraan: patuh satu arah, tanpa jalur pejalan kaki.\nBebas: semua garis, dua arah.",
@@ -525,6 +525,7 @@ const Translation translations[] = {
       "This file already exists. Press OK again to replace it.",
       "このファイルは既にあります。置き換えるにはもう一度 OK を押してください。"}},
     {{"Memuat daftar radio...", "Loading the radio list...", "無線機の一覧を読み込み中..."}},
+    {{"pencarian rute tidak bisa dimulai", "the route search could not be started", "ルート検索を開始できません"}},
 };
 
 }  // namespace

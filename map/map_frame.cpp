@@ -1,8 +1,8 @@
 // One frame of the map pane, in drawing order: the canvas and its input (or
 // the 3D view instead), the base map under the lighting program, the
 // terrain picture, the vector layers, the stations and the packet
-// animations, the line of sight, the toolbar, the credit line, the terrain
-// bar and the pointer position; then the right-click menu.
+// animations, the routing mode, the line of sight, the toolbar, the credit
+// line, the terrain bar and the pointer position; then the right-click menu.
 #include <cmath>
 
 #include "common/translate.h"
@@ -72,9 +72,17 @@ void MapView::draw(Core& core, Tiles& tiles) {
 
   drawTerrain(drawList, config);
   drawLayers(drawList, config);
-  // The stations answer the pointer unless a click picks a terrain point.
-  drawStations(drawList, core, pointer.hovered && !terrain.elevationMode);
+  // The stations answer the pointer unless a click sets a waypoint or
+  // picks a terrain point.
+  drawStations(drawList, core, pointer.hovered && !route.active && !terrain.elevationMode);
   drawAnimations(drawList, config);
+
+  // The routing mode: a click sets the next waypoint.
+  if (clicked && route.active) {
+    geo::LatLon at = toLatLon(config, pointer.pos);
+    route.addPoint(geo::toVtx(at.lat, at.lon));
+  }
+  route.draw(drawList, vtxProjector(config), origin, end);
 
   // Line of sight: a click picks the next point.
   if (clicked && terrain.elevationMode) {

@@ -80,6 +80,12 @@ geo::LatLon MapView::toLatLon(const Config& config, ImVec2 point) const {
   return out;
 }
 
+VtxProjector MapView::vtxProjector(const Config& config) const {
+  return [projection = worldProjection(config)](geo::Vtx v) {
+    return projection(geo::vtxX(v) / geo::gridSize, geo::vtxY(v) / geo::gridSize);
+  };
+}
+
 void MapView::centerOn(Config& config, double lat, double lon, double zoom) const {
   config.mapLat = lat;
   config.mapLon = lon;

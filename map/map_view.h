@@ -10,6 +10,7 @@
 // sheets), stations_overlay.cpp (stations, tracks, hover and selection),
 // animations.cpp (packet-path animations), map_terrain.cpp (the terrain
 // picture, its bar and the 3D pane).
+// The routing mode is RouteView (route_view.h).
 #pragma once
 
 #include <imgui.h>
@@ -23,6 +24,7 @@
 #include "geo/geo.h"
 #include "geo/layer.h"
 #include "geo/raster.h"
+#include "map/route_view.h"
 #include "map/terrain_view.h"
 
 struct Tiles;
@@ -82,6 +84,8 @@ struct MapView {
   // The position under a canvas pixel; the longitude is not wrapped and the
   // latitude not clamped.
   geo::LatLon toLatLon(const Config& config, ImVec2 point) const;
+  // The projection of grid points for this frame's view (the routing mode's).
+  VtxProjector vtxProjector(const Config& config) const;
   // The view centre C, where the map centre is drawn.
   ImVec2 center() const;
   // Centres the map; zoom > 0 also sets the zoom (pass -1 to keep it).
@@ -164,7 +168,8 @@ struct MapView {
   bool deferStations = false;
 
   // One-frame flags for the interface
-  bool pickDted = false;  // the DTED file picker is wanted; the interface clears it
+  bool pickDted = false;   // the DTED file picker is wanted; the interface clears it
+  bool exportGpx = false;  // route's result is to be saved as GPX; the frame loop clears it
 
   // Symbols and animations
   ImTextureID symbols[3] = {nullptr, nullptr,
@@ -209,6 +214,9 @@ struct MapView {
   // The whole pane while the 3D view is on: pan, zoom, the view, its
   // buttons and help.
   void draw3d(ImDrawList* drawList, const Config& config, Tiles& tiles, bool hovered);
+
+  // The routing mode, read and written by the interface too
+  RouteView route;
 
   // Per-frame state, interface thread only.
   ImVec2 origin{0, 0};              // screen position of the canvas's top-left corner
