@@ -122,8 +122,8 @@ void drawWaypointPins(ImDrawList* drawList, const VtxProjector& project,
 // [SECTION] The search animation
 
 void RouteView::draw(ImDrawList* drawList, const VtxProjector& project, ImVec2 canvasMin, ImVec2 canvasMax) {
+  poll();  // also outside routing mode, so that searches cancelled by close are let go
   if (!active) return;
-  poll();
   const double now = ImGui::GetTime();
 
   if (!result.ok) {

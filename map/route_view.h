@@ -82,7 +82,8 @@ struct RouteView {
 
   // [SECTION] Drawing and status
   // Polls, then draws the pins, the searching pulse or the route with its
-  // animation over the canvas rectangle; nothing outside routing mode.
+  // animation over the canvas rectangle; nothing outside routing mode. Every
+  // frame, whatever the mode.
   void draw(ImDrawList* drawList, const VtxProjector& project, ImVec2 canvasMin, ImVec2 canvasMax);
   // The one-line status under the routing toolbar; "" outside routing mode.
   std::string statusText() const;
