@@ -1,7 +1,9 @@
 // Route search speed on a generated street network of over 200,000 edges: the
 // layer load, the graph build for a box over the whole network, and the
 // milliseconds per leg of route::search, beside networkx's A* and Dijkstra on
-// the same graph (exported from our build) for the same legs in the same run.
+// the same graph (exported from our build) for the same legs in the same run;
+// then the frame time of the routing animation of a 16-waypoint route whose
+// explored network holds more edges than a frame draws (bench/route_animation.cpp).
 //
 //   bench/route [streets per side, default 320] [legs, default 12]
 #include "geo/route.h"
@@ -17,6 +19,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "bench/route_animation.h"
 #include "common/util.h"
 #include "geo/route_network.h"
 
@@ -146,6 +149,11 @@ int main(int argc, char** argv) {
   const int status = std::system(
       format("python3 %s %s/graph.txt %s/legs.txt", script.c_str(), folder.c_str(), folder.c_str()).c_str());
   if (status != 0) std::fprintf(stderr, "route: networkx part failed (python3-networkx installed?)\n");
+
+  // Fifteen legs between random vertices: 2000 explored edges each for the animation.
+  std::vector<geo::Vtx> waypoints;
+  for (int k = 0; k < 16; k++) waypoints.push_back(vtx(index(random), index(random)));
+  printAnimationFigures(layers, waypoints);
   std::filesystem::remove_all(folder);
   return status == 0 ? 0 : 1;
 }

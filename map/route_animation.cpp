@@ -8,6 +8,7 @@
 // [SECTION] The search animation
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "map/route_view.h"
 
@@ -79,26 +80,44 @@ void drawArrows(ImDrawList* drawList, const VtxProjector& project, const std::ve
 
 // [SECTION] Polylines and pins
 
-ImVec2 drawRouteLine(ImDrawList* drawList, const VtxProjector& project, const geo::Vtx* points, size_t count,
-                     double distanceM, ImVec2 clipMin, ImVec2 clipMax, ImU32 colour, float thickness) {
+ImVec2 walkRouteLine(const VtxProjector& project, const geo::Vtx* points, size_t count, double distanceM,
+                     std::vector<ImVec2>& line) {
+  line.clear();
   if (count == 0) return ImVec2(0, 0);
-  ImVec2 last = project(points[0]);  // the last point drawn to
+  ImVec2 from = project(points[0]);
+  line.push_back(from);
   double covered = 0;
   for (size_t i = 1; i < count && covered < distanceM; ++i) {
-    double length = geo::distanceMeters(points[i - 1], points[i]);
-    double share = (distanceM - covered) / length;
-    ImVec2 end = project(points[i]);
-    if (share < 1) {
-      end = lerp(project(points[i - 1]), end, static_cast<float>(share));
-    } else if (std::fabs(end.x - last.x) + std::fabs(end.y - last.y) < 2 && i + 1 < count) {
-      covered += length;  // too short to see: the next segment starts from last
-      continue;
-    }
-    if (boxesOverlap(last, end, clipMin, clipMax)) drawList->AddLine(last, end, colour, thickness);
-    last = end;
+    const double length = geo::distanceMeters(points[i - 1], points[i]);
+    const double share = (distanceM - covered) / length;
+    const ImVec2 to = project(points[i]);
     covered += length;
+    if (share < 1) {
+      line.push_back(lerp(from, to, static_cast<float>(share)));
+      break;
+    }
+    from = to;
+    const ImVec2 last = line.back();
+    // Too short to see: the next segment starts from the last point kept.
+    if (std::fabs(to.x - last.x) + std::fabs(to.y - last.y) < 2 && i + 1 < count) continue;
+    line.push_back(to);
   }
-  return last;
+  return line.back();
+}
+
+void strokeRouteLine(ImDrawList* drawList, const std::vector<ImVec2>& line, ImVec2 clipMin, ImVec2 clipMax,
+                     ImU32 colour, float thickness) {
+  for (size_t i = 1; i < line.size(); ++i)
+    if (boxesOverlap(line[i - 1], line[i], clipMin, clipMax))
+      drawList->AddLine(line[i - 1], line[i], colour, thickness);
+}
+
+ImVec2 drawRouteLine(ImDrawList* drawList, const VtxProjector& project, const geo::Vtx* points, size_t count,
+                     double distanceM, ImVec2 clipMin, ImVec2 clipMax, ImU32 colour, float thickness) {
+  std::vector<ImVec2> line;
+  ImVec2 stop = walkRouteLine(project, points, count, distanceM, line);
+  strokeRouteLine(drawList, line, clipMin, clipMax, colour, thickness);
+  return stop;
 }
 
 void drawWaypointPins(ImDrawList* drawList, const VtxProjector& project,
@@ -164,11 +183,10 @@ void RouteView::draw(ImDrawList* drawList, const VtxProjector& project, ImVec2 c
         outlineWidth = 6, lineWidth = 4;
       else if (edge.gFrom < 0.6 * front)
         outlineWidth = 5, lineWidth = 3;
-      const double along = front - edge.gFrom;
-      drawRouteLine(drawList, project, polyline, edge.count, along, canvasMin, canvasMax, outline,
-                    outlineWidth);
-      ImVec2 end = drawRouteLine(drawList, project, polyline, edge.count, along, canvasMin, canvasMax, line,
-                                 lineWidth);
+      // The edge's polyline is walked once and stroked twice.
+      const ImVec2 end = walkRouteLine(project, polyline, edge.count, front - edge.gFrom, screenLine);
+      strokeRouteLine(drawList, screenLine, canvasMin, canvasMax, outline, outlineWidth);
+      strokeRouteLine(drawList, screenLine, canvasMin, canvasMax, line, lineWidth);
       if (wavefront && front < edge.gTo) drawSquare(drawList, end, 3, blink);
     }
   }

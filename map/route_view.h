@@ -114,14 +114,23 @@ struct RouteView {
   std::vector<std::future<route::Result>> stopping;  // cancelled searches whose workers have not ended yet
   SearchFunction search = route::search;
 
+  std::vector<ImVec2> screenLine;  // scratch: one explored edge's canvas polyline
+
   // Which layers hold line features, by layer
   std::vector<std::pair<std::shared_ptr<const geo::Layer>, bool>> holdsLines;
 };
 
-// Draws points[0..count) as a polyline up to distanceM metres along it and
-// returns the screen point where the drawing stopped. Segments whose screen
-// box misses the clip rectangle are not drawn, and segments ending less than
-// 2 pixels from the last drawn point are merged into the next.
+// The canvas polyline of points[0..count) up to distanceM metres along it:
+// the first point, the end of every segment, or where the distance ends
+// inside one; a segment ending less than 2 pixels from the last point kept
+// is merged into the next (unless it is the last). Returns where it stops.
+ImVec2 walkRouteLine(const VtxProjector& project, const geo::Vtx* points, size_t count, double distanceM,
+                     std::vector<ImVec2>& line);
+// Draws each step of a canvas polyline whose box overlaps the clip rectangle.
+void strokeRouteLine(ImDrawList* drawList, const std::vector<ImVec2>& line, ImVec2 clipMin, ImVec2 clipMax,
+                     ImU32 colour, float thickness);
+// Both in one: draws points[0..count) as a polyline up to distanceM metres
+// along it and returns the screen point where the drawing stopped.
 ImVec2 drawRouteLine(ImDrawList* drawList, const VtxProjector& project, const geo::Vtx* points, size_t count,
                      double distanceM, ImVec2 clipMin, ImVec2 clipMax, ImU32 colour, float thickness);
 
