@@ -32,7 +32,6 @@ MapView::Pointer readPointer() {
   return pointer;
 }
 
-constexpr ImU32 kMapButton = 0xFF146EE1;
 constexpr ImU32 kHint = 0xFF3CDCFF;
 
 }  // namespace
@@ -91,25 +90,9 @@ void MapView::draw(Core& core, Tiles& tiles) {
   }
   terrain.drawLos(drawList, [&](double lat, double lon) { return toScreen(config, lat, lon); });
 
-  // Toolbar: the elevation button.
-  const float font = ImGui::GetFontSize();
-  ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + font + 10));
-  ImGui::Indent(8);
-  ImGui::PushStyleColor(ImGuiCol_Button, kMapButton);
-  ImGui::PushStyleColor(ImGuiCol_Text, 0xFFFFFFFF);
-  if (ImGui::Button(terrain.elevationMode ? tr("Tutup elevasi")
-                                          : tr("ELEVASI"))) {  // "Close elevation", "ELEVATION"
-    if (terrain.elevationMode) {
-      terrain.close();
-    } else {
-      terrain.elevationMode = true;
-      if (!terrain.ensureSource(config)) pickDted = true;
-    }
-  }
-  ImGui::PopStyleColor(2);
-  ImGui::Unindent(8);
-
+  drawToolbar(drawList, config);
   if (terrain.elevationMode && terrain.pointCount < 2) {
+    const float font = ImGui::GetFontSize();
     // "Click point %c"
     std::string hint = format(tr("Klik titik %c"), terrain.pointCount == 0 ? 'A' : 'B');
     drawLabel(drawList, ImVec2(origin.x + 8, origin.y + font + ImGui::GetFrameHeight() + 18), hint.c_str(),

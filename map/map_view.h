@@ -9,7 +9,7 @@
 // map_frame.cpp (one frame of the pane), station_symbols.cpp (the symbol
 // sheets), stations_overlay.cpp (stations, tracks, hover and selection),
 // animations.cpp (packet-path animations), map_terrain.cpp (the terrain
-// picture, its bar and the 3D pane).
+// picture, its bar and the 3D pane), map_toolbar.cpp (the mode buttons).
 // The routing mode is RouteView (route_view.h).
 #pragma once
 
@@ -157,6 +157,14 @@ struct MapView {
   float barLift(ImVec2 credit) const;
   // The position under the pointer and the zoom, at the bottom left.
   void drawPointerPosition(ImDrawList* drawList, const Config& config, ImVec2 pointer, ImVec2 credit) const;
+  // [SECTION] Toolbar
+  // The mode buttons over the canvas's top-left corner: routing (while line
+  // layers are loaded or the mode is on) and elevation; in routing mode
+  // also ENGAGE over the line layers, the point and mode buttons and the
+  // status line.
+  void drawToolbar(ImDrawList* drawList, Config& config);
+  void drawRouteButtons(ImDrawList* drawList, const Config& config, const route::Layers& lineLayers);
+
   // The right-click menu "mapmenu", opened by a right click on the canvas.
   void drawMenu(Config& config, ImVec2 pointer, bool hovered);
 

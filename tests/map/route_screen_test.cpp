@@ -2,9 +2,10 @@
 // window under Xvfb over tiles from the loopback tile server, rendered by
 // the OpenGL 3 backend and read back. A street grid of 40-pixel blocks lies
 // around the map centre (zoom 16 over the equator, one pixel 256 grid
-// units); three waypoints are set and a real search runs over it. The
-// screens: the search in progress (pins and the pulse), the wavefront of
-// the explored network, and the finished route with its arrows.
+// units); routing mode is on with its toolbar, three waypoints are set and
+// a real search runs over it. The screens: the search in progress (pins and
+// the pulse), the wavefront of the explored network, and the finished route
+// with its arrows.
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
@@ -168,14 +169,15 @@ TEST_F(RouteScreen, WavefrontThenFinishedRoute) {
   Picture wavefront = loaded(101.5);
   keepScreen(wavefront, "route-wavefront.png");
   EXPECT_LT(wavefront.share(0, 0, kWidth, kHeight, blue, 6), 0.0001) << "no route yet";
-  EXPECT_GT(wavefront.share(0, 0, kWidth, kHeight, {255, 196, 40}, 30), 0.002) << "the explored streets";
+  // Below the toolbar and its yellow status line, above the terrain bar.
+  EXPECT_GT(wavefront.share(0, 60, kWidth, 540, {255, 196, 40}, 30), 0.002) << "the explored streets";
 
   // Done: the route in blue with a white casing and arrows, the network
   // faded to a quarter, the pins on the snapped points.
   Picture finished = frame(106);
   keepScreen(finished, "route-finished.png");
   EXPECT_TRUE(near(finished.at(x, y), blue, 6)) << x << "," << y;
-  EXPECT_LT(finished.share(0, 0, kWidth, kHeight, {255, 196, 40}, 30), 0.0005) << "the network has faded";
+  EXPECT_LT(finished.share(0, 60, kWidth, 540, {255, 196, 40}, 30), 0.0005) << "the network has faded";
   EXPECT_TRUE(near(pinHead(finished, project(result.snapped.back())), rgbOf(0xFF3232DC), 4));
 }
 

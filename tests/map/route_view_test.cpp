@@ -22,6 +22,7 @@
 #include "map/tiles.h"
 #include "tests/geo/route_layers.h"
 #include "tests/map/drawn_shapes.h"
+#include "tests/map/map_pane.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/imgui_driver.h"
 
@@ -165,15 +166,7 @@ struct RouteOnMap : testing::Test {
     core.config.mapLat = 0;
     core.config.mapLon = 0;
     core.config.mapZoom = 16;
-    ui.draw = [this] {
-      ImGui::SetNextWindowPos(ImVec2(0, 0));
-      ImGui::SetNextWindowSize(ImVec2(800, 600));
-      ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-      ImGui::Begin("##map", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
-      ImGui::PopStyleVar();
-      map.draw(core, tiles);
-      ImGui::End();
-    };
+    ui.draw = [this] { drawMapPane(map, core, tiles); };
     HeldSearch::instance().restart();
     ui.frames(2);
   }
