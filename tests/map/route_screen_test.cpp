@@ -19,6 +19,7 @@
 #include "map/texture.h"
 #include "map/tiles.h"
 #include "tests/geo/route_layers.h"
+#include "tests/map/map_pane.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/graphics_session.h"
 #include "tests/support/temp_dir.h"
@@ -87,13 +88,7 @@ class RouteScreen : public ::testing::Test {
     return graphics.session.frame([&] {
       tiles.update();
       GImGui->Time = interfaceSeconds;
-      ImGui::SetNextWindowPos(ImVec2(0, 0));
-      ImGui::SetNextWindowSize(ImVec2(kWidth, kHeight));
-      ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-      ImGui::Begin("##map", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
-      ImGui::PopStyleVar();
-      map.draw(core, tiles);
-      ImGui::End();
+      drawMapPane(map, core, tiles, ImVec2(kWidth, kHeight));
     });
   }
 

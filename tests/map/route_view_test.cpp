@@ -524,16 +524,22 @@ TEST_F(RouteOnMap, WithoutAnimationTheRouteIsThereAtOnce) {
 
 // [SECTION] Polylines
 
-TEST(RouteLine, DrawnUpToADistance) {
+// Zoom 16 at the equator on an 800 x 600 canvas: one pixel is 256 grid
+// units, at(0, 0) is drawn at (400, 300).
+struct RouteLine : testing::Test {
+  RouteLine() {
+    config.mapLat = config.mapLon = 0;
+    config.mapZoom = 16;
+    map.beginFrame(config, ImVec2(0, 0), ImVec2(800, 600), 1 / 60.0f, 13);
+    project = map.vtxProjector(config);
+  }
   ImGuiDriver ui{ImVec2(800, 600)};
-  // Zoom 16 at the equator: one pixel is 256 grid units.
   Config config;
-  config.mapLat = 0;
-  config.mapLon = 0;
-  config.mapZoom = 16;
   MapView map;
-  map.beginFrame(config, ImVec2(0, 0), ImVec2(800, 600), 1 / 60.0f, 13);
-  const VtxProjector project = map.vtxProjector(config);
+  VtxProjector project;
+};
+
+TEST_F(RouteLine, DrawnUpToADistance) {
   // East 100 pixels, then south 100 pixels.
   const geo::Vtx line[] = {at(0, 0), at(25600, 0), at(25600, 25600)};
   const double side = 25600 * 0.009330691929440945;
@@ -564,15 +570,7 @@ TEST(RouteLine, DrawnUpToADistance) {
   }
 }
 
-TEST(RouteLine, StepsShorterThanTwoPixelsAreMerged) {
-  ImGuiDriver ui{ImVec2(800, 600)};
-  Config config;
-  config.mapLat = 0;
-  config.mapLon = 0;
-  config.mapZoom = 16;
-  MapView map;
-  map.beginFrame(config, ImVec2(0, 0), ImVec2(800, 600), 1 / 60.0f, 13);
-  const VtxProjector project = map.vtxProjector(config);
+TEST_F(RouteLine, StepsShorterThanTwoPixelsAreMerged) {
   // 100 pixels east in steps of 1 pixel: drawn as lines of 2 pixels or more.
   std::vector<geo::Vtx> steps;
   for (int i = 0; i <= 100; ++i) steps.push_back(at(256 * i, 0));
