@@ -40,6 +40,13 @@ inline void drawMapPane(MapView& map, Core& core, Tiles& tiles, ImVec2 size = Im
   ImGui::End();
 }
 
+// Every tile the map asked for has arrived (and it asked for one).
+inline bool tilesArrived(const Tiles& tiles) {
+  for (const auto& [key, entry] : tiles.cache)
+    if (!entry.texture) return false;
+  return !tiles.cache.empty();
+}
+
 // The bottom pane with the elevation panel, at pos.
 inline void drawElevationPane(TerrainView& terrain, const Config& config, ImVec2 pos, ImVec2 size) {
   ImGui::SetNextWindowPos(pos);

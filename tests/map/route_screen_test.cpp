@@ -94,15 +94,7 @@ class RouteScreen : public ::testing::Test {
 
   // Frames until every tile asked for has arrived.
   Picture loaded(double interfaceSeconds) {
-    waitReal(
-        [&] {
-          frame(interfaceSeconds);
-          if (tiles.cache.empty()) return false;
-          for (const auto& [key, entry] : tiles.cache)
-            if (!entry.texture) return false;
-          return true;
-        },
-        30);
+    waitReal([&] { return tilesArrived(tiles); }, 30, [&] { frame(interfaceSeconds); });
     return frame(interfaceSeconds);
   }
 

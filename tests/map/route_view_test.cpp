@@ -81,15 +81,17 @@ struct HeldSearch {
   bool started = false, released = false, finished = false, honoursFlag = false;
   const std::atomic<bool>* flag = nullptr;
   std::vector<geo::Vtx> waypoints;
+  bool vehicle = false;
   route::Result answer;
 
-  static route::Result run(const route::Layers&, const std::vector<geo::Vtx>& waypoints, double, bool,
-                           const std::atomic<bool>* cancel, uint64_t) {
+  static route::Result run(const route::Layers&, const std::vector<geo::Vtx>& waypoints, double,
+                           bool vehicleMode, const std::atomic<bool>* cancel, uint64_t) {
     HeldSearch& held = instance();
     std::unique_lock<std::mutex> lock(held.mutex);
     held.started = true;
     held.flag = cancel;
     held.waypoints = waypoints;
+    held.vehicle = vehicleMode;
     held.changed.notify_all();
     // Nothing notifies when the flag is set: it is looked at every millisecond.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -177,6 +179,17 @@ struct RouteOnMap : testing::Test {
   void engage(bool animate = true) {
     route().engage(route().lineLayers(map.layers),
                    RouteView::snapRadius(core.config.mapLat, core.config.mapZoom), animate);
+  }
+  // Routing mode with A at(0, 0) and B at(kBlock, 0) over a street grid,
+  // and a search from A to B that the stand-in holds.
+  void startHeldSearch() {
+    route().active = true;
+    route().search = HeldSearch::run;
+    if (map.layers.empty()) map.layers.push_back(route_test::makeLayer(route_test::squareGrid(2, kBlock)));
+    route().addPoint(at(0, 0));
+    route().addPoint(at(kBlock, 0));
+    engage();
+    HeldSearch::instance().waitStarted();
   }
   // Frames until the search has ended and its result is taken.
   bool searchEnds() {
@@ -337,13 +350,7 @@ TEST_F(RouteOnMap, ClickedRouteIsSearchedAndDrawn) {
 }
 
 TEST_F(RouteOnMap, PulseAroundTheFirstPointWhileSearching) {
-  route().active = true;
-  route().search = HeldSearch::run;
-  map.layers.push_back(route_test::makeLayer(route_test::squareGrid(2, kBlock)));
-  route().addPoint(at(0, 0));
-  route().addPoint(at(kBlock, 0));
-  engage();
-  HeldSearch::instance().waitStarted();
+  startHeldSearch();
   // At 10.1 s: 6 + (303 mod 24) = 21 pixels half-size, 3 pixels thick.
   ui.setTime(10.1);
   ui.frames();
@@ -374,17 +381,11 @@ TEST_F(RouteOnMap, ChangesCancelTheSearchWithoutWaitingForIt) {
   };
   HeldSearch& held = HeldSearch::instance();
   held.answer = eastwardRoute();  // what a finished search would show
-  map.layers.push_back(route_test::makeLayer(route_test::squareGrid(2, kBlock)));
   for (const Change& change : changes) {
     SCOPED_TRACE(change.what);
     route().close();
-    route().active = true;
-    route().search = HeldSearch::run;
-    route().addPoint(at(0, 0));
-    route().addPoint(at(kBlock, 0));
     held.restart();
-    engage();
-    held.waitStarted();
+    startHeldSearch();
     const std::atomic<bool>* flag = held.flag;
     ASSERT_NE(flag, nullptr);
 
@@ -441,16 +442,12 @@ TEST_F(RouteOnMap, RealSearchStopsWhenCancelled) {
   EXPECT_FALSE(route().result.ok);
 }
 
-TEST_F(RouteOnMap, SearchRunsOverCopiesOfThePointsAndMode) {
-  route().active = true;
-  route().search = HeldSearch::run;
-  map.layers.push_back(route_test::makeLayer(route_test::squareGrid(2, kBlock)));
-  route().addPoint(at(0, 0));
-  route().addPoint(at(kBlock, 0));
-  engage();
+TEST_F(RouteOnMap, SearchGetsThePointsAndTheMode) {
+  route().setVehicleMode(false);
+  startHeldSearch();
   HeldSearch& held = HeldSearch::instance();
-  held.waitStarted();
   EXPECT_EQ(held.waypoints, (std::vector<geo::Vtx>{at(0, 0), at(kBlock, 0)}));
+  EXPECT_FALSE(held.vehicle);
 }
 
 // [SECTION] The animation
