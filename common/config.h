@@ -16,6 +16,15 @@
 // The range of the fontSize setting other than 0 (automatic), in pixels.
 inline constexpr int kMinFontSize = 11;
 inline constexpr int kMaxFontSize = 32;
+// Values of the setting tnc: the radio link.
+inline constexpr int kTncSoundmodem = 0;  // Dire Wolf as the soundmodem
+inline constexpr int kTncKissTcp = 1;     // an outside KISS TNC over TCP
+inline constexpr int kTncSerial = 2;      // a serial KISS TNC
+inline constexpr int kTncNone = 3;        // no radio link
+// Values of the setting mode.
+inline constexpr int kModeClient = 0;
+inline constexpr int kModeDigipeater = 1;  // digipeater only: no messages
+inline constexpr int kModeClientDigi = 2;
 
 struct Config {
   // First run and language

@@ -288,6 +288,10 @@ struct Core {
   bool transmit(const std::string& info, bool preferIs);
   // Every received message, acknowledgement, rejection or bulletin.
   void onMessage(const aprs::Decoded& decoded, Origin origin);
+  // The addressee a typed peer is messaged as: trimmed and upper case;
+  // empty when it cannot be one (empty, over 9 characters, or a blank or
+  // control character inside).
+  static std::string messageAddressee(const std::string& typed);
   // The chat window's send.
   bool sendMessage(const std::string& peer, const std::string& text);
   // Removes a conversation (every entry when call is empty).

@@ -73,10 +73,16 @@ bool Core::transmit(const std::string& info, bool preferIs) {
   return preferIs ? (viaIs() || viaRf()) : (viaRf() || viaIs());
 }
 
+std::string Core::messageAddressee(const std::string& typed) {
+  std::string p = toUpper(trim(typed));
+  if (p.size() > kMaxPeer || !plainAddressee(p)) return "";
+  return p;
+}
+
 bool Core::sendMessage(const std::string& peer, const std::string& text) {
-  std::string p = toUpper(trim(peer));
+  std::string p = messageAddressee(peer);
   std::string t = trim(text);
-  if (config.mode == 1 || p.empty() || p.size() > kMaxPeer || !plainAddressee(p) || t.empty()) return false;
+  if (config.mode == 1 || p.empty() || t.empty()) return false;
 
   Message entry;
   entry.time = wallSeconds();

@@ -18,10 +18,26 @@ struct Theme {
 
 inline constexpr int kThemeCount = 7;
 
+// The colours that code reads by hand, by role (indexes into Theme::colors).
+enum ThemeRole : int {
+  kCanvasColor = 1,       // map canvas and spectrum background
+  kTextColor = 7,         // text drawn by hand
+  kDimColor = 8,          // dim text
+  kAccentColor = 9,       // accent and caution: sent, connecting, notes
+  kGoodColor = 10,        // good: heard on RF, connected
+  kDigipeatedColor = 11,  // heard through digipeaters
+  kBadColor = 12,         // errors and failures
+  kFromIsColor = 13,      // from APRS-IS
+  kDialogFillColor = 14,  // the chat's dialog box
+  kDialogBorderColor = 15,
+};
+
 // The row for index clamped to 0..6.
 const Theme& themeAt(int index);
 // The row last applied with applyTheme (row 0 before the first call).
 const Theme& currentTheme();
+// The current theme's colour of a role, packed.
+inline uint32_t themeColor(ThemeRole role) { return currentTheme().colors[role]; }
 // Clamps index to 0..6, makes it the current theme and sets ImGui's style
 // colours from it over ImGui's dark colour set, so no colour of an earlier
 // theme stays behind. Sizes and borders are left alone.

@@ -18,15 +18,7 @@
 
 namespace {
 
-constexpr int kTncSoundmodem = 0;  // the setting tnc: Dire Wolf as the radio link
 constexpr float kMinPaneHeight = 50;
-
-// The panes neither move nor resize with the mouse; they follow the window
-// and the font size every frame.
-constexpr ImGuiWindowFlags kPaneFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
-                                        ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
-                                        ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
-                                        ImGuiWindowFlags_NoBringToFrontOnFocus;
 
 void beginPane(const char* name, const PaneLayout::Pane& pane, ImGuiWindowFlags extraFlags = 0) {
   ImGui::SetNextWindowPos(pane.pos);
@@ -143,8 +135,10 @@ void Ui::draw() {
   lastUnread = core->unread;
 
   followGps();
+  drawTopBar();
   followElevationMode();
   drawPanes();
+  if (chatOpen && core->config.mode != kModeDigipeater) drawChat();
   if (settingsOpen) drawSettings();
 }
 
@@ -173,7 +167,7 @@ void Ui::drawPanes() {
   PaneLayout layout = layoutPanes(viewport->Pos, viewport->Size, ImGui::GetFontSize(), inputs);
 
   beginPane("##left", layout.left);
-  drawLayerPanel();
+  drawLeftPanel();
   ImGui::End();
 
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
@@ -185,9 +179,7 @@ void Ui::drawPanes() {
   if (layout.strip.size.y > 0) drawSpectrumStrip(layout.strip.pos, layout.strip.size);
 
   beginPane("##bottom", layout.bottom);
-  // The elevation profile's tab, while elevation mode lasts.
-  if (bottomTab == kElevationTab && !map.terrain.elevationMode) bottomTab = 0;
-  if (bottomTab == kElevationTab) map.terrain.drawLosPanel(config);
+  drawBottomPanel();
   ImGui::End();
 }
 

@@ -7,6 +7,10 @@
 //
 // The member functions live in one file per window or panel:
 //   ui.cpp          init, draw, the pane layout, openFile, saveConfig
+//   top_bar.cpp     drawTopBar with the File and View menus, enableDemo
+//   left_panel.cpp  drawLeftPanel: the stations, the selected station, the map settings
+//   chat.cpp        drawChat, openChat, drawDeleteChatPopup
+//   bottom_panel.cpp  drawBottomPanel: packet log, engine console, statistics
 //   layers.cpp      layer loading and the layer panel
 //   mode_radio_tab.cpp  settings tab "Mode & Radio", audioDeviceCombo
 //   cat_tab.cpp     settings tab "Radio CAT" with the radio model list
@@ -36,6 +40,7 @@
 #include "radio/audio_devices.h"
 #include "radio/rig.h"
 #include "radio/spectrum.h"
+#include "ui/wrapped_rows.h"
 
 struct Core;
 struct SoundPlayer;
@@ -51,6 +56,13 @@ struct PaneLayout {
   Pane strip;   // the spectrum strip under the map; height 0 when not shown
   Pane bottom;  // the bottom panel under the map
 };
+
+// The panes and the top bar neither move nor resize with the mouse; they
+// follow the window and the font size every frame.
+inline constexpr ImGuiWindowFlags kPaneFlags =
+    ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
+    ImGuiWindowFlags_NoBringToFrontOnFocus;
 
 // What the pane sizes depend on besides the viewport and the font size.
 struct PaneInputs {
@@ -137,6 +149,9 @@ struct Ui {
 
   // Windows
   bool settingsOpen = false;
+  bool chatOpen = false;
+  bool aboutOpen = false;
+  bool downloadOpen = false;
 
   // Settings window and first-run wizard
   int settingsTab = 0;         // selected tab of the settings window
@@ -146,6 +161,18 @@ struct Ui {
 
   // Demo mode
   bool demo = false;
+  double nextDemoTime = 0;  // nowSeconds of the next demo packet; 0 at once
+  int demoStep = 0;         // demo packets sent since demo mode went on
+
+  // Chat window
+  std::string chatPeer;          // the conversation shown; empty: none
+  std::string chatError;         // why the last send failed; empty after a success
+  char messageInput[68] = {};    // the message being typed: at most 67 bytes
+  char newPeerInput[10] = {};    // a new conversation's callsign: at most 9 characters
+  double dialogStart = 0;        // ImGui time at which the dialog box's text started typing
+  std::string dialogKey;         // the conversation and message count the typing started for
+  bool openDeletePopup = false;  // one-frame flag: the delete popup opens
+  std::string deletePeer;        // the conversation the popup deletes; empty: all
 
   // File opening
   std::string status;  // the last file-open error, shown in the left pane
@@ -162,6 +189,7 @@ struct Ui {
   void drawLayerPanel();
 
   // Tabs and layout
+  int leftTab = 0;          // tab of the left pane: 0 stations, 1 detail, 2 map
   int bottomTab = 0;        // tab of the bottom pane
   float topBarHeight = 24;  // pixels, measured by the top bar in the previous frame
 
@@ -246,4 +274,22 @@ struct Ui {
   // First-run wizard: the whole window until it is finished.
   void drawWizard();
   void finishWizard();  // "MULAI!": the setup done, the copy merged, the engine started
+
+  // Bottom panel: the rows of the packet log and the engine console
+  WrappedRows logRows;
+  WrappedRows consoleRows;
+
+  // Panels and windows
+  void drawTopBar();
+  void drawLeftPanel();
+  void drawBottomPanel();
+  void drawChat();
+  void drawDeleteChatPopup();
+  // Opens the chat window on the conversation with call.
+  void openChat(const std::string& call);
+  // Demo mode from its first packet.
+  void enableDemo();
+  // The spectrum has something to show: demo mode, an outside radio link,
+  // or Dire Wolf running.
+  bool spectrumAvailable() const;
 };

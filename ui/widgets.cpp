@@ -184,6 +184,12 @@ bool paletteSwatches(const char* id, std::span<const uint32_t> colors, int* inde
   return clicked;
 }
 
+void coloredText(ImU32 color, const std::string& text) {
+  ImGui::PushStyleColor(ImGuiCol_Text, color);
+  ImGui::TextUnformatted(text.c_str());
+  ImGui::PopStyleColor();
+}
+
 ImU32 scaleColor(ImU32 color, float factor) {
   ImVec4 c = ImGui::ColorConvertU32ToFloat4(color);
   return ImGui::ColorConvertFloat4ToU32(ImVec4(c.x * factor, c.y * factor, c.z * factor, c.w));

@@ -73,6 +73,9 @@ void tabBar(const char* id, std::span<const char* const> names, int* selected);
 // outlined in white. True (and index set) when one was clicked.
 bool paletteSwatches(const char* id, std::span<const uint32_t> colors, int* index);
 
+// Text in a packed colour, wrapped where a wrap position is pushed.
+void coloredText(ImU32 color, const std::string& text);
+
 // Red, green and blue multiplied by factor (each clamped to 0..1), alpha kept.
 ImU32 scaleColor(ImU32 color, float factor);
 

@@ -1,7 +1,7 @@
 // Engines talking to each other on loopback: each one's radio link is a KISS
-// TNC of the test, and a small channel of the test's own hands every frame
-// one engine sends to all the others, as a shared radio frequency would. An
-// iGate engine also logs in to the test's APRS-IS server.
+// TNC of the test, and a channel of the test's own (KissChannel) hands every
+// frame one engine sends to all the others, as a shared radio frequency
+// would. An iGate engine also logs in to the test's APRS-IS server.
 #include <gtest/gtest.h>
 
 #include "common/translate.h"
@@ -9,28 +9,6 @@
 #include "tests/engine/linked_engine.h"
 
 namespace {
-
-struct KissChannel {
-  explicit KissChannel(std::vector<LinkedEngine*> engines)
-      : stations(std::move(engines)), delivered(stations.size()) {}
-
-  // One tick of every engine; then each frame sent since is heard by the others.
-  void tick() {
-    for (LinkedEngine* s : stations) s->tick();
-    for (size_t i = 0; i < stations.size(); ++i) {
-      for (; delivered[i] < stations[i]->frames.size(); ++delivered[i]) {
-        for (size_t j = 0; j < stations.size(); ++j)
-          if (j != i) stations[j]->tnc.send(kiss::encode(stations[i]->frames[delivered[i]], 0, 0));
-      }
-    }
-  }
-  bool until(const std::function<bool()>& condition) {
-    return waitReal(condition, 10, [&] { tick(); });
-  }
-
-  std::vector<LinkedEngine*> stations;
-  std::vector<size_t> delivered;  // frames of each station handed to the others
-};
 
 struct EndToEndTest : ::testing::Test {
   EndToEndTest() { setLanguage(0); }

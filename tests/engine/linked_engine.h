@@ -143,3 +143,27 @@ struct LinkedEngine {
   std::string login;                 // the first line the server received
   std::vector<std::string> isLines;  // the lines after it, without CR LF
 };
+
+// A shared radio frequency between engines: every frame one of them sends
+// is heard by all the others.
+struct KissChannel {
+  explicit KissChannel(std::vector<LinkedEngine*> engines)
+      : stations(std::move(engines)), delivered(stations.size()) {}
+
+  // One tick of every engine; then each frame sent since is heard by the others.
+  void tick() {
+    for (LinkedEngine* s : stations) s->tick();
+    for (size_t i = 0; i < stations.size(); ++i) {
+      for (; delivered[i] < stations[i]->frames.size(); ++delivered[i]) {
+        for (size_t j = 0; j < stations.size(); ++j)
+          if (j != i) stations[j]->tnc.send(kiss::encode(stations[i]->frames[delivered[i]], 0, 0));
+      }
+    }
+  }
+  bool until(const std::function<bool()>& condition) {
+    return waitReal(condition, 10, [&] { tick(); });
+  }
+
+  std::vector<LinkedEngine*> stations;
+  std::vector<size_t> delivered;  // frames of each station handed to the others
+};

@@ -165,6 +165,16 @@ bool ImGuiDriver::textCentre(std::string_view text, ImVec2& centre) const {
   return false;
 }
 
+ImU32 ImGuiDriver::textColor(std::string_view text) const {
+  for (const DrawnText& run : texts) {
+    size_t at = run.text.find(text);
+    if (at == std::string::npos || text.empty()) continue;
+    for (const DrawnText::Glyph& glyph : run.glyphs)
+      if (glyph.offset >= at) return glyph.color;
+  }
+  return 0;
+}
+
 // Every glyph a frame draws is one quad: vertices top-left, top-right,
 // bottom-right, bottom-left with the indices 0 1 2 0 2 3, its top-left
 // texture position that of the glyph in the atlas. Quads of one line follow
@@ -216,7 +226,7 @@ void ImGuiDriver::readTexts() {
           texts.back().max = ImVec2(std::max(texts.back().max.x, max.x), std::max(texts.back().max.y, max.y));
         }
         char utf8[5];
-        texts.back().glyphs.push_back({texts.back().text.size(), min.x, max.x});
+        texts.back().glyphs.push_back({texts.back().text.size(), min.x, max.x, v[0].col});
         texts.back().text += ImTextCharToUtf8(utf8, info.glyph->Codepoint);
         previous = &info;
         previousX1 = max.x;

@@ -27,6 +27,7 @@ struct DrawnText {
   struct Glyph {
     size_t offset;  // of its first byte in text
     float minX, maxX;
+    ImU32 color;  // 0xAABBGGRR
   };
   std::vector<Glyph> glyphs;
 };
@@ -77,6 +78,9 @@ struct ImGuiDriver {
   // The centre of the first place text was drawn in the last frame; false
   // when it was not drawn.
   bool textCentre(std::string_view text, ImVec2& centre) const;
+  // The colour of the first glyph of the first place text was drawn in the
+  // last frame; 0 when it was not drawn.
+  ImU32 textColor(std::string_view text) const;
 
   std::vector<DrawnItem> items;  // the last frame's items, in order
   std::vector<DrawnText> texts;  // the last frame's text runs, in drawing order

@@ -148,8 +148,10 @@ TEST_F(UiFrames, FullInterfaceLaysOutThePanes) {
   const DrawnItem* map = pane("##map");
   const DrawnItem* bottom = pane("##bottom");
   ASSERT_TRUE(left && map && bottom);
-  // The built-in test font is 13 px: the left pane is 21 x 13 = 273 wide.
-  EXPECT_FLOAT_EQ(left->min.y, 24);
+  // The built-in test font is 13 px: the left pane is 21 x 13 = 273 wide,
+  // below a top bar of one row of buttons 13 + 2 x 3 high in 8 pixels of
+  // padding above and below.
+  EXPECT_FLOAT_EQ(left->min.y, 35);
   EXPECT_FLOAT_EQ(left->max.x, 273);
   EXPECT_FLOAT_EQ(map->min.x, 273);
   EXPECT_FLOAT_EQ(map->max.x, 1280);

@@ -1,0 +1,211 @@
+// The chat window as a person uses it, through the interface driver: a
+// conversation with a station heard on the radio, the message going out
+// through the engine to a second engine on a shared KISS channel and its
+// acknowledgement marking it delivered; bulletins; the limits of the two
+// text fields; failed sends and deleting conversations.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "common/translate.h"
+#include "engine/core.h"
+#include "tests/engine/linked_engine.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/imgui_driver.h"
+#include "tests/support/temp_dir.h"
+#include "ui/themes.h"
+#include "ui/ui.h"
+
+namespace {
+
+// A message in the store as the engine keeps a received one.
+Core::Message received(const char* peer, const char* text) {
+  Core::Message message;
+  message.peer = peer;
+  message.text = text;
+  return message;
+}
+
+struct Chat : testing::Test {
+  FakeClock clock;
+  TempDir folder;
+  LinkedEngine me{"N0AAA", 1};
+  LinkedEngine peer{"N0BBB", 2};
+  KissChannel channel{{&me, &peer}};
+  ImGuiDriver driver{ImVec2(1280, 800)};
+  Ui ui{me.core};
+
+  void SetUp() override {
+    setLanguage(0);
+    me.core.configDir = me.core.dataDir = folder.path;
+    me.core.config.setupDone = true;
+    ui.init();
+    driver.draw = [this] { ui.draw(); };
+    driver.frames(2);
+  }
+
+  // Frames of the interface with the channel ticking between them, until
+  // condition holds (at most 10 s of real time).
+  bool until(const std::function<bool()>& condition) {
+    return waitReal(condition, 10, [&] {
+      channel.tick();
+      driver.frames();
+    });
+  }
+  void doubleClick(const DrawnItem& item) {
+    ImVec2 centre((item.min.x + item.max.x) / 2, (item.min.y + item.max.y) / 2);
+    driver.clickAt(centre);
+    driver.clickAt(centre);
+  }
+};
+
+TEST_F(Chat, MessageToAStationHeardOnTheRadioIsAcknowledged) {
+  ASSERT_TRUE(me.up(true, false));
+  ASSERT_TRUE(peer.up(true, false));
+  ASSERT_TRUE(peer.core.beacon(true, false));
+  ASSERT_TRUE(until([&] { return me.core.stations.count("N0BBB-2") == 1; }));
+
+  // A double click on the station in the list opens the chat with it.
+  const DrawnItem* row = driver.find("##st");
+  ASSERT_TRUE(row);
+  doubleClick(*row);
+  ASSERT_TRUE(ui.chatOpen);
+  EXPECT_EQ(ui.chatPeer, "N0BBB-2");
+  driver.frames(90);  // the box types 30 bytes a second
+  EXPECT_TRUE(driver.shows("Ketik pesan untuk")) << "a first word for a new conversation";
+
+  ASSERT_TRUE(driver.type("##msg", "Halo dari N0AAA"));
+  EXPECT_TRUE(driver.shows("15/67"));
+  driver.press(ImGuiKey_Enter);
+  EXPECT_STREQ(ui.messageInput, "") << "a sent message leaves the field";
+  EXPECT_EQ(driver.textColor("[kirim 1/4]"), themeColor(kDimColor));
+  EXPECT_TRUE(driver.shows("N0AAA-1>"));
+
+  ASSERT_TRUE(until([&] { return !peer.core.messages.empty() && me.core.messages.back().acked; }));
+  driver.frames();
+  EXPECT_EQ(peer.core.messages.front().peer, "N0AAA-1");
+  EXPECT_EQ(peer.core.messages.front().text, "Halo dari N0AAA");
+  EXPECT_EQ(me.onAir().back(), "N0AAA-1>APZSKV,WIDE1-1,WIDE2-1::N0BBB-2  :Halo dari N0AAA{1");
+  EXPECT_TRUE(driver.shows("[OK]"));
+  EXPECT_EQ(driver.textColor("[OK]"), themeColor(kGoodColor));
+  EXPECT_FALSE(driver.shows("[kirim"));
+
+  // The answer arrives while the window is open: it is read at once and
+  // types itself out in the dialog box.
+  ASSERT_TRUE(peer.core.sendMessage("N0AAA-1", "Terima kasih"));
+  ASSERT_TRUE(until([&] { return me.core.messages.size() == 2; }));
+  driver.frames();
+  EXPECT_EQ(me.core.unread, 0u);
+  EXPECT_TRUE(driver.shows("N0BBB-2>"));
+  EXPECT_EQ(driver.textColor("N0BBB-2>"), themeColor(kGoodColor));
+  auto places = [&] {
+    int n = 0;
+    for (const DrawnText& text : driver.texts) n += text.text.find("Terima kasih") != std::string::npos;
+    return n;
+  };
+  const int before = places();  // the history and the packet log; the box has only begun
+  driver.frames(30);            // half a second: the twelve bytes at 30 a second
+  EXPECT_EQ(places(), before + 1) << "the box too";
+}
+
+TEST_F(Chat, BulletinsGatherUnderTheirOwnTarget) {
+  ASSERT_TRUE(me.up(true, false));
+  ASSERT_TRUE(peer.up(true, false));
+  ASSERT_TRUE(peer.core.sendMessage("BLN1", "Rapat jam 20"));
+  ASSERT_TRUE(until([&] { return !me.core.messages.empty(); }));
+  ASSERT_TRUE(driver.click("chat"));
+  EXPECT_EQ(ui.chatPeer, "BULETIN") << "the only conversation is chosen";
+  EXPECT_TRUE(driver.shows("BULETIN>"));
+  EXPECT_TRUE(driver.shows("N0BBB-2: Rapat jam 20"));
+  EXPECT_EQ(peer.onAir().back(), "N0BBB-2>APZSKV,WIDE1-1,WIDE2-1::BLN1     :Rapat jam 20");
+}
+
+TEST_F(Chat, MessageFieldHoldsSixtySevenBytesAndWholeCharacters) {
+  ui.openChat("N0BBB-2");
+  driver.frames();
+  ASSERT_TRUE(driver.type("##msg", std::string(70, 'a')));
+  EXPECT_EQ(std::strlen(ui.messageInput), 67u);
+  EXPECT_TRUE(driver.shows("67/67"));
+
+  driver.press(ImGuiKey_Escape);  // back to the empty text it started with
+  ASSERT_TRUE(driver.type("##msg", std::string(66, 'b') + "é"));
+  EXPECT_EQ(std::string(ui.messageInput), std::string(66, 'b')) << "no half character";
+
+  driver.press(ImGuiKey_Escape);
+  ASSERT_TRUE(driver.type("##msg", "é"));
+  EXPECT_TRUE(driver.shows("2/67")) << "bytes are counted";
+}
+
+TEST_F(Chat, NewConversationTakesTheCallsignAsItWillBeSent) {
+  ui.openChat("");
+  driver.frames(60);  // the box types 30 bytes a second
+  EXPECT_TRUE(driver.shows("Pilih lawan bicara..."));
+  ASSERT_TRUE(driver.type("##new", "yb0 abc-10x"));
+  EXPECT_STREQ(ui.newPeerInput, "YB0ABC-10") << "upper case, no blanks, nine characters";
+  ASSERT_TRUE(driver.click("+"));
+  EXPECT_EQ(ui.chatPeer, "YB0ABC-10");
+  EXPECT_STREQ(ui.newPeerInput, "");
+  EXPECT_TRUE(driver.shows("YB0ABC-10"));
+
+  // A peer without a message leaves the list when another one is chosen.
+  me.core.messages.push_back(received("N0BBB-2", "hai"));
+  driver.frames();
+  const DrawnItem* rows[2] = {};
+  int n = 0;
+  for (const DrawnItem& item : driver.items)
+    if (item.label == "##p" && n < 2) rows[n++] = &item;
+  ASSERT_EQ(n, 2);
+  driver.clickAt(ImVec2((rows[1]->min.x + rows[1]->max.x) / 2, (rows[1]->min.y + rows[1]->max.y) / 2));
+  EXPECT_EQ(ui.chatPeer, "N0BBB-2");
+  EXPECT_FALSE(driver.shows("YB0ABC-10"));
+}
+
+TEST_F(Chat, FailedSendKeepsTheTextAndSaysWhy) {
+  me.core.config.txEnable = false;  // no route at all
+  ui.openChat("N0BBB-2");
+  driver.frames();
+  ASSERT_TRUE(driver.type("##msg", "halo"));
+  ASSERT_TRUE(driver.click("KIRIM"));
+  EXPECT_STREQ(ui.messageInput, "halo");
+  EXPECT_EQ(driver.textColor("Tidak terkirim."), themeColor(kBadColor));
+  EXPECT_TRUE(me.core.messages.empty());
+}
+
+TEST_F(Chat, DeleteOneConversationOrAll) {
+  me.core.messages.push_back(received("N0BBB-2", "satu"));
+  me.core.messages.push_back(received("N0CCC", "dua"));
+  ui.openChat("N0CCC");
+  driver.frames();
+  ASSERT_TRUE(driver.click("Hapus percakapan", "CHAT SKELVO###chatwin"));
+  EXPECT_TRUE(driver.shows("Hapus percakapan dengan N0CCC?"));
+  ASSERT_TRUE(driver.click("Batal"));
+  EXPECT_EQ(me.core.messages.size(), 2u);
+
+  ASSERT_TRUE(driver.click("Hapus percakapan", "CHAT SKELVO###chatwin"));
+  ASSERT_TRUE(driver.click("Hapus"));
+  ASSERT_EQ(me.core.messages.size(), 1u);
+  EXPECT_EQ(me.core.messages[0].peer, "N0BBB-2");
+  driver.frames();
+  EXPECT_EQ(ui.chatPeer, "N0BBB-2") << "the next conversation is chosen";
+
+  ASSERT_TRUE(driver.click("Hapus semua"));
+  EXPECT_TRUE(driver.shows("Hapus SEMUA percakapan?"));
+  ASSERT_TRUE(driver.click("Hapus"));
+  EXPECT_TRUE(me.core.messages.empty());
+  EXPECT_EQ(ui.chatPeer, "");
+  ASSERT_TRUE(driver.click("Hapus semua"));
+  EXPECT_FALSE(driver.shows("Hapus SEMUA percakapan?")) << "nothing left to delete";
+}
+
+TEST_F(Chat, NarrowWindowPutsTheFieldOnALineOfItsOwn) {
+  ImGui::GetIO().DisplaySize = ImVec2(360, 600);
+  ui.openChat("N0BBB-2");
+  driver.frames(3);
+  const DrawnItem* field = driver.find("##msg");
+  const DrawnItem* send = driver.find("KIRIM");
+  ASSERT_TRUE(field && send);
+  EXPECT_GE(send->min.y, field->max.y);
+}
+
+}  // namespace
