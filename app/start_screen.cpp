@@ -33,6 +33,7 @@ void applyScreenBeforeStart(const std::string& screen, Core& core, Ui& ui) {
 }
 
 void applyScreenAfterStart(const std::string& screen, Core& core, Ui& ui) {
+  if (screen == "chat") ui.openChat("DEMO4-7");  // one of the demo stations
   if (isSettings(screen)) {
     ui.settingsOpen = true;
     ui.settings = core.config;

@@ -2,6 +2,7 @@
 // "main", "chat", "settings" and "spectrum" skip the first-run wizard (the
 // live setting setupDone goes on and is saved with the settings); every
 // screen but "splash" skips the opening; an unknown name only does that.
+// "chat" opens the chat with the demo station DEMO4-7.
 // For pictures of every page, "settings-N" opens the settings on tab N
 // (0..7) and "wizard-N" shows the first-run wizard on step N (0..2) while
 // the first run is not done.

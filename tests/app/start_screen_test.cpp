@@ -13,10 +13,11 @@ TEST(StartScreen, Screens) {
     const char* screen;
     bool setupDone, openingActive, spectrumTab, settingsOpen;
     int settingsTab = 0, wizardStep = 0;
+    const char* chatPeer = "";  // empty: the chat stays closed
   } cases[] = {
       {"", false, true, false, false},
       {"main", true, false, false, false},
-      {"chat", true, false, false, false},
+      {"chat", true, false, false, false, 0, 0, "DEMO4-7"},
       {"settings", true, false, false, true},
       {"spectrum", true, false, true, false},
       {"splash", false, true, false, false},
@@ -45,6 +46,8 @@ TEST(StartScreen, Screens) {
     EXPECT_EQ(ui.settingsOpen, c.settingsOpen) << c.screen;
     EXPECT_EQ(ui.settingsTab, c.settingsTab) << c.screen;
     EXPECT_EQ(ui.wizardStep, c.wizardStep) << c.screen;
+    EXPECT_EQ(ui.chatOpen, *c.chatPeer != '\0') << c.screen;
+    EXPECT_EQ(ui.chatPeer, c.chatPeer) << c.screen;
     if (c.settingsOpen) {
       EXPECT_EQ(ui.settings, core.config) << "the settings window edits a fresh copy";
     }

@@ -163,7 +163,8 @@ Picture GraphicsSession::frame(const std::function<void()>& build) {
 }
 
 bool GraphicsFixture::open(int width, int height, std::string& error, bool withImGui) {
-  std::string display = startXvfb(xvfb, temp.file("xvfb.txt"), error);
+  std::string screen = format("%dx%dx24", std::max(width, 640), std::max(height, 480));
+  std::string display = startXvfb(xvfb, temp.file("xvfb.txt"), error, screen);
   if (display.empty()) return false;
   if (session.open(display, width, height, error, withImGui)) return true;
   error = "on display " + display + ": " + error;

@@ -69,7 +69,8 @@ struct GraphicsSession {
 // A fresh Xvfb with a session on it, for tests that only need GL (and
 // ImGui) to exist; members go in reverse, the session before the server.
 struct GraphicsFixture {
-  // false with the reason in error.
+  // false with the reason in error. The X screen is at least as large as
+  // the window, so that every pixel of the window is drawn.
   bool open(int width, int height, std::string& error, bool withImGui = true);
   TempDir temp;
   BackgroundProcess xvfb;
