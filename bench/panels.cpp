@@ -16,6 +16,8 @@
 
 #include "common/util.h"
 #include "engine/core.h"
+#include "map/tile_sources.h"
+#include "map/tiles.h"
 #include "ui/ui.h"
 
 namespace {
@@ -117,7 +119,9 @@ int main() {
   core.config.setupDone = true;
   core.config.tnc = kTncNone;
   fill(core);
-  Ui ui(core);
+  Tiles tiles;  // not started, and no tile source
+  core.config.mapSource = kNoTilesSource;
+  Ui ui(core, tiles);
   ui.init();
   ImGui::NewFrame();
   ImGui::EndFrame();

@@ -111,6 +111,8 @@ void drawStationRow(Ui& ui, const Core::Station& station, const RowLayout& row) 
   }
 
   ImDrawList* drawList = ImGui::GetWindowDrawList();
+  ui.map.drawSymbol(drawList, ImVec2(top.x + row.icon / 2, top.y + row.icon / 2), row.icon - 4,
+                    station.symTable, station.symCode);
   const float textLeft = top.x + row.icon + 4;
   drawList->AddText(ImVec2(textLeft, top.y + 1), themeColor(kTextColor), printableText(station.call).c_str());
   std::vector<std::string> pieces = {clockText(station.lastHeard)};
@@ -157,7 +159,11 @@ void drawDetail(Ui& ui) {
     return;
   }
   const Core::Station& station = found->second;
-  ImGui::Dummy(ImVec2(140, 100));  // room for the avatar and the symbol
+  // The header's sizes are pixels, whatever the font size.
+  const ImVec2 header = ImGui::GetCursorScreenPos();
+  ui.map.drawSymbol(ImGui::GetWindowDrawList(), ImVec2(header.x + 100, header.y + 24), 40, station.symTable,
+                    station.symCode);
+  ImGui::Dummy(ImVec2(140, 100));
 
   coloredText(themeColor(kAccentColor), format("%s%s", printableText(station.call).c_str(),
                                                station.kind == kObjectKind ? tr(" (objek)") : ""));

@@ -138,6 +138,12 @@ void Ui::draw() {
   drawTopBar();
   followElevationMode();
   drawPanes();
+  // A station double-clicked on the map opens the chat, except for a
+  // digipeater only; the target goes either way.
+  if (!map.chatTarget.empty()) {
+    if (core->config.mode != kModeDigipeater) openChat(map.chatTarget);
+    map.chatTarget.clear();
+  }
   if (chatOpen && core->config.mode != kModeDigipeater) drawChat();
   if (settingsOpen) drawSettings();
 }

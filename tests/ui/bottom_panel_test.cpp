@@ -8,6 +8,7 @@
 #include "common/translate.h"
 #include "common/util.h"
 #include "engine/core.h"
+#include "map/tiles.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/imgui_driver.h"
 #include "tests/support/loopback_peer.h"
@@ -23,7 +24,8 @@ struct BottomPanel : testing::Test {
   TempDir folder;
   Core core;
   ImGuiDriver driver{ImVec2(1280, 800)};
-  Ui ui{core};
+  Tiles tiles;  // not started: what the map asks for stays queued
+  Ui ui{core, tiles};
 
   void SetUp() override {
     setLanguage(0);

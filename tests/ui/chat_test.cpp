@@ -10,6 +10,7 @@
 
 #include "common/translate.h"
 #include "engine/core.h"
+#include "map/tiles.h"
 #include "tests/engine/linked_engine.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/imgui_driver.h"
@@ -34,7 +35,8 @@ struct Chat : testing::Test {
   LinkedEngine peer{"N0BBB", 2};
   KissChannel channel{{&me, &peer}};
   ImGuiDriver driver{ImVec2(1280, 800)};
-  Ui ui{me.core};
+  Tiles tiles;  // not started: what the map asks for stays queued
+  Ui ui{me.core, tiles};
 
   void SetUp() override {
     setLanguage(0);
@@ -107,6 +109,28 @@ TEST_F(Chat, MessageToAStationHeardOnTheRadioIsAcknowledged) {
   const int before = places();  // the history and the packet log; the box has only begun
   driver.frames(30);            // half a second: the twelve bytes at 30 a second
   EXPECT_EQ(places(), before + 1) << "the box too";
+}
+
+TEST_F(Chat, DoubleClickOnTheMapOpensTheChat) {
+  Core::Station& heard = me.core.stations["N0BBB-2"];
+  heard.call = "N0BBB-2";
+  heard.hasPos = true;
+  heard.lat = me.core.config.mapLat;  // where the map is centred
+  heard.lon = me.core.config.mapLon;
+  driver.frames(2);
+  const ImVec2 symbol = ui.map.toScreen(me.core.config, heard.lat, heard.lon);
+  driver.clickAt(symbol);
+  driver.clickAt(symbol);
+  EXPECT_TRUE(ui.chatOpen);
+  EXPECT_EQ(ui.chatPeer, "N0BBB-2");
+  EXPECT_EQ(ui.map.chatTarget, "");
+
+  ui.chatOpen = false;
+  me.core.config.mode = kModeDigipeater;
+  driver.clickAt(symbol);
+  driver.clickAt(symbol);
+  EXPECT_FALSE(ui.chatOpen) << "no chat for a digipeater only";
+  EXPECT_EQ(ui.map.chatTarget, "") << "the target is dropped";
 }
 
 TEST_F(Chat, BulletinsGatherUnderTheirOwnTarget) {

@@ -9,6 +9,7 @@
 #include "common/util.h"
 #include "engine/core.h"
 #include "map/tile_sources.h"
+#include "map/tiles.h"
 #include "tests/support/imgui_driver.h"
 #include "tests/support/temp_dir.h"
 #include "ui/themes.h"
@@ -20,7 +21,8 @@ struct LeftPanel : testing::Test {
   TempDir folder;
   Core core;
   ImGuiDriver driver{ImVec2(1280, 800)};
-  Ui ui{core};
+  Tiles tiles;  // not started: what the map asks for stays queued
+  Ui ui{core, tiles};
 
   void SetUp() override {
     setLanguage(0);
@@ -45,12 +47,23 @@ struct LeftPanel : testing::Test {
     s.lon = lon;
     return s;
   }
+  // The call as the list shows it, on a row (the map labels stations too).
+  const DrawnText* listed(const std::string& call) {
+    for (const DrawnItem& item : driver.items) {
+      if (item.label != "##st") continue;
+      for (const DrawnText& text : driver.texts)
+        if (text.text == call && text.min.x >= item.min.x && text.max.x <= item.max.x &&
+            text.min.y >= item.min.y && text.max.y <= item.max.y)
+          return &text;
+    }
+    return nullptr;
+  }
   // The row of a station: the selectable under its call.
   const DrawnItem* row(const std::string& call) {
-    ImVec2 centre;
-    if (!driver.textCentre(call, centre)) return nullptr;
+    const DrawnText* text = listed(call);
+    if (!text) return nullptr;
     for (const DrawnItem& item : driver.items)
-      if (item.label == "##st" && centre.y >= item.min.y && centre.y <= item.max.y) return &item;
+      if (item.label == "##st" && text->min.y >= item.min.y && text->max.y <= item.max.y) return &item;
     return nullptr;
   }
   void click(const DrawnItem& item) {
@@ -80,12 +93,12 @@ TEST_F(LeftPanel, NewestFirstWithHowEachWasHeard) {
   driver.frames(2);
   EXPECT_TRUE(driver.shows("4 stasiun"));
 
-  ImVec2 first, second, third, fourth;
-  ASSERT_TRUE(driver.textCentre("YB2BBB", first) && driver.textCentre("DEMO4-7", second) &&
-              driver.textCentre("YB1AAA", third) && driver.textCentre("YB3CCC", fourth));
-  EXPECT_LT(first.y, second.y);
-  EXPECT_LT(second.y, third.y);
-  EXPECT_LT(third.y, fourth.y);
+  const char* order[] = {"YB2BBB", "DEMO4-7", "YB1AAA", "YB3CCC"};
+  for (int i = 0; i < 3; ++i) {
+    const DrawnText *newer = listed(order[i]), *older = listed(order[i + 1]);
+    ASSERT_TRUE(newer && older) << order[i];
+    EXPECT_LT(newer->min.y, older->min.y) << order[i];
+  }
 
   // The source and its colour; the demo flag changes the word, not the colour.
   // One degree of longitude on the equator: 12742 / 2 x pi / 180 = 111.19 km.
@@ -94,7 +107,8 @@ TEST_F(LeftPanel, NewestFirstWithHowEachWasHeard) {
   EXPECT_EQ(driver.textColor(clockText(1000) + "  111.2 km  RF digi"), themeColor(kDigipeatedColor));
   EXPECT_EQ(driver.textColor(clockText(500) + "  RF direct"), themeColor(kGoodColor))
       << "no distance without a position";
-  EXPECT_EQ(driver.textColor("YB1AAA"), themeColor(kTextColor));
+  ASSERT_TRUE(listed("YB1AAA"));
+  EXPECT_EQ(listed("YB1AAA")->glyphs[0].color, themeColor(kTextColor));
 }
 
 TEST_F(LeftPanel, NarrowPaneStacksTheInfoLines) {
@@ -128,6 +142,25 @@ TEST_F(LeftPanel, ClickSelectsAndCentresTheMap) {
   click(*item);
   EXPECT_EQ(ui.map.selected, "YB3CCC");
   EXPECT_EQ(core.config.mapLat, -7.25) << "no position: the map stays";
+}
+
+TEST_F(LeftPanel, SelectionIsHighlightedOnTheMap) {
+  station("YB1AAA", 1000, -7.25, 112.75);
+  core.config.mapZoom = 5;  // below the zoom at which the map labels every station
+  driver.frames(2);
+  auto labelledOnTheMap = [&] {
+    const DrawnItem* map = nullptr;
+    for (const DrawnItem& item : driver.items)
+      if (item.label == "##map" && item.window == "##map") map = &item;
+    for (const DrawnText& text : driver.texts)
+      if (map && text.text == "YB1AAA" && text.min.x >= map->min.x && text.max.y <= map->max.y) return true;
+    return false;
+  };
+  EXPECT_FALSE(labelledOnTheMap());
+  const DrawnItem* item = row("YB1AAA");
+  ASSERT_TRUE(item);
+  click(*item);
+  EXPECT_TRUE(labelledOnTheMap()) << "the selected station is labelled at any zoom";
 }
 
 TEST_F(LeftPanel, DoubleClickOpensTheChatWithStationsOnly) {

@@ -16,6 +16,9 @@
 #include "common/translate.h"
 #include "common/util.h"
 #include "engine/core.h"
+#include "map/texture.h"
+#include "map/tile_sources.h"
+#include "map/tiles.h"
 #include "resources/resources.h"
 #include "tests/engine/linked_engine.h"
 #include "tests/support/graphics_session.h"
@@ -28,7 +31,6 @@ namespace {
 
 constexpr int kWidth = 1280, kHeight = 800;
 constexpr int kPixelFontResource = 107;  // DotGothic16
-constexpr int64_t kNow = 1718000000;     // wall seconds of the scenes
 
 struct Language {
   int index;
@@ -42,22 +44,24 @@ void PrintTo(const Language& language, std::ostream* out) { *out << language.nam
 // conversation and a bulletin, the packet log, Dire Wolf's console output
 // and the counters.
 void fillStation(Core& core) {
+  const int64_t now = wallSeconds();  // the map dims stations not heard for an hour
   struct Heard {
     const char* call;
     double lat, lon;
     bool rf, direct, demo;
     int kind;
+    const char* symbol;  // table and code
     const char* comment;
   } heard[] = {
-      {"YB0ABC-9", -6.17, 106.83, true, true, false, 0, "Mobil dinas 73"},
-      {"YC1XYZ", -6.30, 106.70, true, false, false, 0, "QTH Depok"},
-      {"YB2DEF-7", -6.25, 106.95, false, false, false, 0, "HT di Bekasi"},
-      {"RAPAT", -6.19, 106.82, true, true, false, 1, "Kopdar malam ini"},
-      {"YD1GHI-1", -6.40, 106.80, true, true, false, 0, "Digipeater Cibinong"},
-      {"DEMO4-7", -6.24, 106.85, true, true, true, 0, "HT demo"},
-      {"JA1ZZZ", -6.10, 106.90, false, false, false, 0, "IS gateway"},
+      {"YB0ABC-9", -6.17, 106.83, true, true, false, 0, "/>", "Mobil dinas 73"},
+      {"YC1XYZ", -6.30, 106.70, true, false, false, 0, "/-", "QTH Depok"},
+      {"YB2DEF-7", -6.25, 106.95, false, false, false, 0, "/[", "HT di Bekasi"},
+      {"RAPAT", -6.19, 106.82, true, true, false, 1, "\\!", "Kopdar malam ini"},
+      {"YD1GHI-1", -6.40, 106.80, true, true, false, 0, "/#", "Digipeater Cibinong"},
+      {"DEMO4-7", -6.24, 106.85, true, true, true, 0, "/[", "HT demo"},
+      {"JA1ZZZ", -6.10, 106.90, false, false, false, 0, "/_", "IS gateway"},
   };
-  int64_t time = kNow;
+  int64_t time = now;
   for (const Heard& h : heard) {
     Core::Station& s = core.stations[h.call];
     s.call = h.call;
@@ -69,9 +73,11 @@ void fillStation(Core& core) {
     s.heardIs = !h.rf;
     s.direct = h.direct;
     s.demo = h.demo;
+    s.symTable = h.symbol[0];
+    s.symCode = h.symbol[1];
     s.comment = h.comment;
     s.lastHeard = time;
-    s.packets = 3 + static_cast<uint32_t>(kNow - time) / 40;
+    s.packets = 3 + static_cast<uint32_t>(now - time) / 40;
     s.path = "APRS,WIDE1-1,WIDE2-1";
     time -= 95;
   }
@@ -84,7 +90,7 @@ void fillStation(Core& core) {
 
   auto message = [&](const char* peer, const char* text, bool outgoing, bool acked, bool failed, int sends) {
     Core::Message m;
-    m.time = kNow - 300 + static_cast<int64_t>(core.messages.size()) * 40;
+    m.time = now - 300 + static_cast<int64_t>(core.messages.size()) * 40;
     m.peer = peer;
     m.text = text;
     m.outgoing = outgoing;
@@ -111,7 +117,7 @@ void fillStation(Core& core) {
   };
   for (int round = 0; round < 4; ++round)
     for (const auto& [kind, text] : log)
-      core.logLines.push_back({kNow - 600 + round * 120 + kind * 10, kind, text});
+      core.logLines.push_back({now - 600 + round * 120 + kind * 10, kind, text});
   const char* console[] = {
       "Dire Wolf version 1.6",
       "Audio device for both receive and transmit: default  (channel 0)",
@@ -141,13 +147,19 @@ struct PanelsScreen : testing::TestWithParam<Language> {
     station.core.configDir = station.core.dataDir = folder.path;
     station.core.config.setupDone = true;
     station.core.config.tnc = kTncNone;
+    station.core.config.mapSource = kNoTilesSource;
     station.core.config.lat = -6.2;
     station.core.config.lon = 106.8166;
     speak(GetParam());
+    initAdjustShader();  // GL textures for the symbol sheets, as the program sets up
+    ASSERT_TRUE(adjustShaderReady());
     ui.init();
     fillStation(station.core);
   }
-  void TearDown() override { setLanguage(0); }
+  void TearDown() override {
+    releaseAdjustShader();
+    setLanguage(0);
+  }
 
   // The language and the font the program would use for it.
   void speak(const Language& language) {
@@ -199,7 +211,8 @@ struct PanelsScreen : testing::TestWithParam<Language> {
   GraphicsFixture graphics;
   TempDir folder;
   LinkedEngine station{"YB0ME", 7};
-  Ui ui{station.core};
+  Tiles tiles;  // not started, and no tile source: the map shows its grid
+  Ui ui{station.core, tiles};
   std::string_view pixelFont;
   int missingGlyphs = 0;
 };

@@ -9,6 +9,7 @@
 #include "common/translate.h"
 #include "common/util.h"
 #include "engine/core.h"
+#include "map/tiles.h"
 #include "tests/engine/linked_engine.h"
 #include "tests/support/imgui_driver.h"
 #include "tests/support/program_dir.h"
@@ -23,7 +24,8 @@ struct TopBar : testing::Test {
   LinkedEngine station{"YB0ABC", 7};
   Core& core = station.core;
   ImGuiDriver driver{ImVec2(1280, 800)};
-  Ui ui{core};
+  Tiles tiles;  // not started: what the map asks for stays queued
+  Ui ui{core, tiles};
   bool openingSeen = false;  // openingActive at the end of a frame
 
   void SetUp() override {
@@ -48,6 +50,20 @@ struct TopBar : testing::Test {
     if (!driver.click(menu)) return false;
     if (submenu && !driver.click(submenu)) return false;
     return driver.click(item);
+  }
+  // A text on the bar (the map labels the own station too), and its colour.
+  const DrawnText* barText(const std::string& text) {
+    for (const DrawnText& run : driver.texts)
+      if (run.text.find(text) != std::string::npos && run.max.y <= ui.topBarHeight) return &run;
+    return nullptr;
+  }
+  ImU32 barColor(const std::string& text) {
+    const DrawnText* run = barText(text);
+    if (!run) return 0;
+    size_t at = run->text.find(text);
+    for (const DrawnText::Glyph& glyph : run->glyphs)
+      if (glyph.offset >= at) return glyph.color;
+    return 0;
   }
   Config saved() {
     Config loaded;
@@ -245,10 +261,10 @@ TEST_F(TopBar, StatusTextsWithEveryLinkOff) {
   core.config.ssid = 0;
   driver.frames(2);
   for (const char* text : {"YB0ABC", "CLIENT+DIGI", "RF mati", "APRS-IS mati", "TX ON"})
-    EXPECT_EQ(driver.textColor(text), themeColor(kAccentColor)) << text;
+    EXPECT_EQ(barColor(text), themeColor(kAccentColor)) << text;
   EXPECT_FALSE(driver.shows("YB0ABC-")) << "no SSID 0";
   const DrawnItem* about = driver.find("Tentang");
-  const DrawnText* last = driver.findText("TX ON");
+  const DrawnText* last = barText("TX ON");
   ASSERT_TRUE(about && last);
   EXPECT_NEAR(last->max.x, 1280 - ImGui::GetFontSize(), 2)
       << "the texts end one font size from the right edge";
@@ -261,13 +277,13 @@ TEST_F(TopBar, StatusTextsWhileConnectingAndConnected) {
   core.config.txEnable = false;
   driver.frames(2);
   for (const char* text : {"TNC OK", "APRS-IS menghubungkan...", "TX OFF", "YB0ABC-7", "CLIENT"})
-    EXPECT_EQ(driver.textColor(text), themeColor(kGoodColor)) << text;
+    EXPECT_EQ(barColor(text), themeColor(kGoodColor)) << text;
 
   station.tnc.closeConnection();
   station.tnc.closeListener();
   ASSERT_TRUE(station.until([&] { return !core.rfLinkUp(); }));
   driver.frames();
-  EXPECT_EQ(driver.textColor("TNC belum konek"), themeColor(kAccentColor));
+  EXPECT_EQ(barColor("TNC belum konek"), themeColor(kAccentColor));
 }
 
 TEST_F(TopBar, NarrowWindowWrapsAndThePanesStartBelow) {
@@ -275,7 +291,7 @@ TEST_F(TopBar, NarrowWindowWrapsAndThePanesStartBelow) {
   ImGui::GetIO().DisplaySize = ImVec2(480, 360);
   driver.frames(3);
   const DrawnItem* about = driver.find("Tentang");
-  const DrawnText* id = driver.findText("YB0ABC-7");
+  const DrawnText* id = barText("YB0ABC-7");
   ASSERT_TRUE(about && id);
   EXPECT_GT(id->min.y, about->max.y);
   const DrawnItem* left = nullptr;
