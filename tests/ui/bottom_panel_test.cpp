@@ -8,11 +8,9 @@
 #include "common/translate.h"
 #include "common/util.h"
 #include "engine/core.h"
-#include "map/tiles.h"
 #include "tests/support/fake_clock.h"
-#include "tests/support/imgui_driver.h"
 #include "tests/support/loopback_peer.h"
-#include "tests/support/temp_dir.h"
+#include "tests/ui/interface_under_test.h"
 #include "ui/themes.h"
 #include "ui/ui.h"
 
@@ -21,20 +19,12 @@ namespace {
 enum { kPackets = 0, kConsole = 1, kSpectrum = 2, kRadio = 3, kStatistics = 4 };
 
 struct BottomPanel : testing::Test {
-  TempDir folder;
   Core core;
-  ImGuiDriver driver{ImVec2(1280, 800)};
-  Tiles tiles;  // not started: what the map asks for stays queued
-  Ui ui{core, tiles};
+  InterfaceUnderTest screen{core};
+  ImGuiDriver& driver = screen.driver;
+  Ui& ui = screen.ui;
 
-  void SetUp() override {
-    setLanguage(0);
-    core.configDir = core.dataDir = folder.path;
-    core.config.setupDone = true;
-    core.config.tnc = kTncNone;
-    ui.init();
-    driver.draw = [this] { ui.draw(); };
-  }
+  void SetUp() override { core.config.tnc = kTncNone; }
   ~BottomPanel() override { core.stop(); }
 
   void log(int kind, const std::string& text, int64_t time = 3600) {

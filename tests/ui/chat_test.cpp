@@ -10,11 +10,9 @@
 
 #include "common/translate.h"
 #include "engine/core.h"
-#include "map/tiles.h"
 #include "tests/engine/linked_engine.h"
 #include "tests/support/fake_clock.h"
-#include "tests/support/imgui_driver.h"
-#include "tests/support/temp_dir.h"
+#include "tests/ui/interface_under_test.h"
 #include "ui/themes.h"
 #include "ui/ui.h"
 
@@ -30,22 +28,14 @@ Core::Message received(const char* peer, const char* text) {
 
 struct Chat : testing::Test {
   FakeClock clock;
-  TempDir folder;
   LinkedEngine me{"N0AAA", 1};
   LinkedEngine peer{"N0BBB", 2};
   KissChannel channel{{&me, &peer}};
-  ImGuiDriver driver{ImVec2(1280, 800)};
-  Tiles tiles;  // not started: what the map asks for stays queued
-  Ui ui{me.core, tiles};
+  InterfaceUnderTest screen{me.core};
+  ImGuiDriver& driver = screen.driver;
+  Ui& ui = screen.ui;
 
-  void SetUp() override {
-    setLanguage(0);
-    me.core.configDir = me.core.dataDir = folder.path;
-    me.core.config.setupDone = true;
-    ui.init();
-    driver.draw = [this] { ui.draw(); };
-    driver.frames(2);
-  }
+  void SetUp() override { driver.frames(2); }
 
   // Frames of the interface with the channel ticking between them, until
   // condition holds (at most 10 s of real time).

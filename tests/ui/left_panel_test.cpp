@@ -9,30 +9,22 @@
 #include "common/util.h"
 #include "engine/core.h"
 #include "map/tile_sources.h"
-#include "map/tiles.h"
-#include "tests/support/imgui_driver.h"
-#include "tests/support/temp_dir.h"
+#include "tests/ui/interface_under_test.h"
 #include "ui/themes.h"
 #include "ui/ui.h"
 
 namespace {
 
 struct LeftPanel : testing::Test {
-  TempDir folder;
   Core core;
-  ImGuiDriver driver{ImVec2(1280, 800)};
-  Tiles tiles;  // not started: what the map asks for stays queued
-  Ui ui{core, tiles};
+  InterfaceUnderTest screen{core};
+  ImGuiDriver& driver = screen.driver;
+  Ui& ui = screen.ui;
 
   void SetUp() override {
-    setLanguage(0);
-    core.configDir = core.dataDir = folder.path;
-    core.config.setupDone = true;
     core.config.tnc = kTncNone;
     core.config.lat = 0;
     core.config.lon = 0;
-    ui.init();
-    driver.draw = [this] { ui.draw(); };
   }
 
   // A station heard on RF at time heard (wall seconds), at lat, lon.

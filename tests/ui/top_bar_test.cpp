@@ -9,40 +9,32 @@
 #include "common/translate.h"
 #include "common/util.h"
 #include "engine/core.h"
-#include "map/tiles.h"
 #include "tests/engine/linked_engine.h"
-#include "tests/support/imgui_driver.h"
 #include "tests/support/program_dir.h"
 #include "tests/support/temp_dir.h"
+#include "tests/ui/interface_under_test.h"
 #include "ui/themes.h"
 #include "ui/ui.h"
 
 namespace {
 
 struct TopBar : testing::Test {
-  TempDir folder;
   LinkedEngine station{"YB0ABC", 7};
   Core& core = station.core;
-  ImGuiDriver driver{ImVec2(1280, 800)};
-  Tiles tiles;  // not started: what the map asks for stays queued
-  Ui ui{core, tiles};
+  InterfaceUnderTest screen{core};
+  ImGuiDriver& driver = screen.driver;
+  Ui& ui = screen.ui;
+  const TempDir& folder = screen.folder;
   bool openingSeen = false;  // openingActive at the end of a frame
 
   void SetUp() override {
-    setLanguage(0);
-    core.configDir = core.dataDir = folder.path;
-    core.config.setupDone = true;
-    ui.init();
     driver.draw = [this] {
       ui.draw();
       openingSeen |= ui.openingActive;
     };
     driver.frames(2);
   }
-  void TearDown() override {
-    applyTheme(0);
-    setLanguage(0);
-  }
+  void TearDown() override { applyTheme(0); }
 
   // Opens a menu of the bar and chooses an item of it (through a submenu
   // when given).
