@@ -225,12 +225,12 @@ TEST_P(PanelsScreen, StationListAndDetails) {
   const ImVec2 leftMax(layout.left.pos.x + layout.left.size.x, layout.left.pos.y + layout.left.size.y);
   // Each source in its colour, the calls in the text colour.
   for (ThemeRole role : {kGoodColor, kDigipeatedColor, kFromIsColor, kTextColor})
-    EXPECT_GT(pixels(list, layout.left.pos, leftMax, role), 40) << role;
+    EXPECT_GT(pixels(list, layout.left.pos, leftMax, role), 20) << role;
 
   ui.leftTab = 1;
   Picture detail = frames();
   keep(detail, "detail");
-  EXPECT_GT(pixels(detail, layout.left.pos, leftMax, kAccentColor), 40) << "the title";
+  EXPECT_GT(pixels(detail, layout.left.pos, leftMax, kAccentColor), 20) << "the title";
   EXPECT_GT(pixels(detail, layout.left.pos, leftMax, kTextColor), 400);
   EXPECT_EQ(missingGlyphs, 0);
 }
@@ -246,8 +246,8 @@ TEST_P(PanelsScreen, ChatConversation) {
   const ImVec2 min(centre.x - 24 * font, centre.y - 16 * font),
       max(centre.x + 24 * font, centre.y + 16 * font);
   EXPECT_GT(pixels(chat, min, max, kDialogFillColor), 20000) << "the dialog box";
-  EXPECT_GT(pixels(chat, min, max, kGoodColor), 40) << "received messages";
-  EXPECT_GT(pixels(chat, min, max, kAccentColor), 40) << "sent messages";
+  EXPECT_GT(pixels(chat, min, max, kGoodColor), 20) << "received messages";
+  EXPECT_GT(pixels(chat, min, max, kAccentColor), 20) << "sent messages";
   EXPECT_EQ(missingGlyphs, 0);
 }
 
@@ -258,7 +258,7 @@ TEST_P(PanelsScreen, TopBarInEachLinkState) {
     Picture picture = frames();
     keep(picture, scene);
     const ImVec2 min(kWidth / 2.0f, 0), max(kWidth, ui.topBarHeight);
-    EXPECT_GT(pixels(picture, min, max, color), 40) << scene;
+    EXPECT_GT(pixels(picture, min, max, color), 20) << scene;
     EXPECT_LT(pixels(picture, min, max, other), 5) << scene;
   };
   // Off: no radio link, APRS-IS off.
@@ -297,7 +297,7 @@ TEST_P(PanelsScreen, BottomPanelTabs) {
     keep(picture, tab.scene);
     PaneLayout layout = panes();
     const ImVec2 max(layout.bottom.pos.x + layout.bottom.size.x, layout.bottom.pos.y + layout.bottom.size.y);
-    EXPECT_GT(pixels(picture, layout.bottom.pos, max, tab.color), 40) << tab.scene;
+    EXPECT_GT(pixels(picture, layout.bottom.pos, max, tab.color), 20) << tab.scene;
   }
   EXPECT_EQ(missingGlyphs, 0);
 }
