@@ -28,10 +28,8 @@ namespace {
 constexpr double kWindowSeconds = 60;
 constexpr double kExitSeconds = 60;
 
-// The frame's clear colour (0.05, 0.05, 0.12), seen where no pane lies: the
-// top bar's place until the top bar is drawn there.
-const Picture::Rgb kClear{13, 13, 31};
-// Amber: c0 the panes' background, c1 the map's, c3 their borders.
+// Amber: c0 the panes' background, c1 the map's and the top bar's, c3 their
+// borders.
 const Picture::Rgb kAmberBackground = rgbOf(0xff000b12);
 const Picture::Rgb kAmberMap = rgbOf(0xff00111c);
 const Picture::Rgb kAmberBorder = rgbOf(0xff0068a0);
@@ -103,36 +101,42 @@ struct Program : testing::Test {
 
 // [SECTION] Screenshots
 
+// The top bar at the 14-pixel font: a row of buttons 14 + 2 x 3 high in 8
+// pixels of padding above and below is 36; where the status texts no longer
+// fit beside the buttons they take a second row of the same height, 4
+// pixels lower, 60 in all.
+constexpr int kOneRowBar = 36, kTwoRowBar = 60;
+
 struct Layout {
   int width, height;
+  int top;        // the top bar's height
   int left;       // the left pane's width: min(0.35 W, 21 x 14)
-  int mapBottom;  // 24 + H - min(0.35 H, 13 x 14) with H = height - 24
+  int mapBottom;  // top + H - min(0.35 H, 13 x 14) with H = height - top
 };
 
-// The panes tile the window below the top bar's 24 pixels: each holds the
-// theme's background, the borders between them are where the layout puts
-// them, and the outer borders reach the window's right and bottom edges,
-// so nothing is cut off.
+// The top bar across the window, the panes tiling the window below it: each
+// holds the theme's background with its few texts of an empty station, the
+// borders between them are where the layout puts them, and the outer
+// borders reach the window's right and bottom edges, so nothing is cut off.
 void checkMainScreen(const Picture& picture, const Layout& layout) {
-  const int w = layout.width, h = layout.height, l = layout.left, m = layout.mapBottom;
+  const int w = layout.width, h = layout.height, t = layout.top, l = layout.left, m = layout.mapBottom;
   ASSERT_EQ(picture.width, w);
   ASSERT_EQ(picture.height, h);
-  EXPECT_GT(picture.share(0, 0, w, 22, kClear, kExact), 0.99) << "the top bar's place";
-  // The left pane's upper part holds the layer section.
-  EXPECT_GT(picture.share(4, h / 2, l - 4, h - 4, kAmberBackground, kExact), 0.99) << "left pane";
+  EXPECT_GT(picture.share(4, 4, w - 4, t - 4, kAmberMap, kExact), 0.6) << "the top bar";
+  EXPECT_GT(picture.share(4, t + 4, l - 4, h - 4, kAmberBackground, kExact), 0.9) << "left pane";
   // The map without tiles: its background under a faint grid every 64
-  // pixels, between the map's own controls: the toolbar ends 68 pixels
-  // down; the terrain bar's two rows start 68 pixels above the bottom, over
-  // the row where the pointer's position shows while the pointer is over
-  // the map.
-  EXPECT_GT(picture.share(l + 4, 72, w - 4, m - 72, kAmberMap, kExact), 0.95) << "map pane";
-  EXPECT_LT(picture.share(l + 4, 72, w - 4, m - 72, kAmberMap, kExact), 0.99) << "the map's grid";
-  EXPECT_GT(picture.share(l + 4, m + 4, w - 4, h - 4, kAmberBackground, kExact), 0.99) << "bottom pane";
+  // pixels, between the map's own controls: the toolbar ends 44 pixels
+  // below the top bar; the terrain bar's two rows start 68 pixels above the
+  // bottom, over the row where the pointer's position shows while the
+  // pointer is over the map.
+  EXPECT_GT(picture.share(l + 4, t + 48, w - 4, m - 72, kAmberMap, kExact), 0.95) << "map pane";
+  EXPECT_LT(picture.share(l + 4, t + 48, w - 4, m - 72, kAmberMap, kExact), 0.99) << "the map's grid";
+  EXPECT_GT(picture.share(l + 4, m + 4, w - 4, h - 4, kAmberBackground, kExact), 0.7) << "bottom pane";
   auto borderNear = [&](int x0, int y0, int x1, int y1) {
     return picture.share(x0, y0, x1, y1, kAmberBorder, kExact) > 0;
   };
-  EXPECT_TRUE(borderNear(l - 2, (24 + m) / 2, l + 2, (24 + m) / 2 + 1))
-      << "between the left pane and the map";
+  EXPECT_TRUE(borderNear(w / 2, t - 2, w / 2 + 1, t + 2)) << "between the top bar and the panes";
+  EXPECT_TRUE(borderNear(l - 2, (t + m) / 2, l + 2, (t + m) / 2 + 1)) << "between the left pane and the map";
   EXPECT_TRUE(borderNear((l + w) / 2, m - 2, (l + w) / 2 + 1, m + 2))
       << "between the map and the bottom pane";
   EXPECT_TRUE(borderNear(w - 2, h / 2, w, h / 2 + 1)) << "at the window's right edge";
@@ -141,9 +145,9 @@ void checkMainScreen(const Picture& picture, const Layout& layout) {
 
 TEST_F(Program, ScreenshotsOfTheMainScreen) {
   const Layout layouts[] = {
-      {1280, 800, 294, 618},  // H 776: bottom 182
-      {800, 600, 280, 418},   // H 576: left 0.35 x 800, bottom 182
-      {480, 360, 168, 242},   // H 336: left 0.35 x 480, bottom 0.35 x 336 = 117.6
+      {1280, 800, kOneRowBar, 294, 618},  // H 764: bottom 182
+      {800, 600, kOneRowBar, 280, 418},   // H 564: left 0.35 x 800, bottom 182
+      {480, 360, kTwoRowBar, 168, 255},   // H 300: left 0.35 x 480, bottom 0.35 x 300 = 105
   };
   std::vector<Station> stations(std::size(layouts));
   // All three at once: each waits its 9 seconds in parallel.
@@ -189,14 +193,14 @@ TEST_F(Program, LayoutFollowsAResize) {
   ASSERT_EQ(station.process.exitCode, 0) << station.output();
   Picture picture;
   ASSERT_TRUE(Picture::load(station.data.file("r.png"), picture));
-  // H 676: left min(350, 294), bottom min(236.6, 182)
-  checkMainScreen(picture, {1000, 700, 294, 518});
+  // H 664: left min(350, 294), bottom min(232.4, 182)
+  checkMainScreen(picture, {1000, 700, kOneRowBar, 294, 518});
 }
 
 // [SECTION] The map
 
 // The map pane over the tile server on 127.0.0.1 at 1280 x 800: the canvas
-// runs from (294, 24) to (1280, 618), so the view centre is (787, 321). At
+// runs from (294, 36) to (1280, 618), so the view centre is (787, 327). At
 // each zoom the view is centred on a corner where four tiles meet; each
 // test tile is one colour that tells which it is.
 TEST_F(Program, MapOverTheLoopbackTileServer) {
@@ -242,7 +246,7 @@ TEST_F(Program, MapOverTheLoopbackTileServer) {
           int grey = static_cast<int>(0.299 * tile.r + 0.587 * tile.g + 0.114 * tile.b + 0.5);
           want = {grey, grey, grey};
         }
-        Picture::Rgb got = picture.at(787 - 64 + 128 * dx, 321 - 64 + 128 * dy);
+        Picture::Rgb got = picture.at(787 - 64 + 128 * dx, 327 - 64 + 128 * dy);
         EXPECT_TRUE(near(got, want, 2))
             << "tile " << c.x + dx << "/" << c.y + dy << ": " << got.r << "," << got.g << "," << got.b;
       }
@@ -268,13 +272,13 @@ TEST_F(Program, MapPansAndZoomsWithTheMouse) {
   ASSERT_TRUE(station.start({"--screen", "main", "--size", "1280x800"}));
   std::string window = windowOf(station);
   ASSERT_FALSE(window.empty()) << station.output();
-  // The view centre of the 1280 x 800 layout is (787, 321). ImGui takes a
+  // The view centre of the 1280 x 800 layout is (787, 327). ImGui takes a
   // window as hovered from the frame after the one that first drew it under
   // the pointer, and the first frames of a sanitized program (fonts, symbol
   // sheets) are slow on a loaded machine: the press waits until the map
   // shows the position under the pointer (white text at the canvas's bottom
   // left, below the terrain bar), so it is hovered.
-  ASSERT_EQ(xdotool(display, {"mousemove", "--window", window, "787", "321"}), 0);
+  ASSERT_EQ(xdotool(display, {"mousemove", "--window", window, "787", "327"}), 0);
   ASSERT_TRUE(waitReal(
       [&] {
         Picture shown = windowPicture(display, window);
@@ -284,13 +288,14 @@ TEST_F(Program, MapPansAndZoomsWithTheMouse) {
       << station.output();
   for (const std::vector<std::string>& step :
        std::vector<std::vector<std::string>>{{"mousedown", "1"},
-                                             {"mousemove", "--window", window, "700", "321"},
-                                             {"mousemove", "--window", window, "531", "321"},
+                                             {"mousemove", "--window", window, "700", "327"},
+                                             {"mousemove", "--window", window, "531", "327"},
                                              {"mouseup", "1"},
                                              {"click", "4"}}) {
     ASSERT_EQ(xdotool(display, step), 0);
     sleepMs(200);
   }
+  sleepMs(1500);
   kill(station.process.pid, SIGTERM);
   ASSERT_TRUE(station.process.waitForExit(kExitSeconds)) << station.output();
   EXPECT_EQ(station.process.exitCode, 0) << station.output();
