@@ -45,6 +45,7 @@ struct LayerLoading : testing::Test {
     core.config.setupDone = true;
     core.config.splash = false;  // the opening has tests of its own
     core.config.mapSource = 6;   // no tiles
+    ui.leftTab = 2;              // the left pane's map tab, which holds the layer panel
     driver.draw = [this] { ui.draw(); };
   }
 
