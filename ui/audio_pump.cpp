@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int kInternalSoundmodem = 0;  // the setting tnc: Dire Wolf is the radio link
 constexpr double kCaptureRetrySeconds = 5;
 
 // The demo signal: a 1.6 s burst every 3 s of the two AFSK tones taking
@@ -58,7 +57,7 @@ void Ui::pumpAudio() {
   }
 
   const Config& config = core->config;
-  bool wanted = spectrumTabShown || (config.tnc == kInternalSoundmodem && core->modem.child.running());
+  bool wanted = spectrumTabShown || (config.tnc == kTncSoundmodem && core->modem.child.running());
   if (!wanted) {
     audioIn.close();
     return;

@@ -189,6 +189,22 @@ TEST_F(BottomPanel, TabsFollowWhatIsAvailable) {
   EXPECT_FALSE(ui.spectrumTabShown);
 }
 
+TEST_F(BottomPanel, ElevationProfileWhileElevationModeLasts) {
+  driver.frames();
+  EXPECT_FALSE(driver.find("Profil elevasi"));
+  ui.map.terrain.elevationMode = true;
+  driver.frames();
+  EXPECT_EQ(ui.bottomTab, kElevationTab) << "the profile comes up by itself";
+  EXPECT_TRUE(driver.shows("Pilih file DTED dulu")) << "the line-of-sight panel, without DTED data";
+  ASSERT_TRUE(driver.click("Statistik"));
+  EXPECT_EQ(ui.bottomTab, kStatistics) << "the user may switch away";
+  ASSERT_TRUE(driver.click("Profil elevasi"));
+  ui.map.terrain.elevationMode = false;
+  driver.frames();
+  EXPECT_EQ(ui.bottomTab, kPackets);
+  EXPECT_FALSE(driver.find("Profil elevasi"));
+}
+
 TEST_F(BottomPanel, StatisticsWithTheServersAndTheirErrors) {
   core.rfRx = 12;
   core.rfTx = 3;

@@ -251,6 +251,7 @@ TEST_F(LayerLoading, TheSameFileTwiceGivesTwoRowsAndRemoveTakesTheFirstEntry) {
 }
 
 TEST_F(LayerLoading, HidingIsNotSavedAndZoomFitsTheLayerAgain) {
+  driver.frames(2);  // the top bar measured, so the map keeps one size
   const std::string path = road("jalan.geojson");
   ui.openFile(path);
   ASSERT_TRUE(loadsDone());
