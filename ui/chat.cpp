@@ -20,6 +20,7 @@
 #include "common/translate.h"
 #include "common/util.h"
 #include "engine/core.h"
+#include "ui/avatar.h"
 #include "ui/themes.h"
 #include "ui/ui.h"
 #include "ui/widgets.h"
@@ -80,6 +81,7 @@ void drawPeers(Ui& ui, const std::vector<std::string>& peers) {
       }
       ImGui::EndPopup();
     }
+    drawAvatar(drawList, top, rowHeight / 13, avatarFromCallsign(peer), false, true);
     drawList->AddText(ImVec2(top.x + rowHeight + 6, top.y + rowHeight / 2 - font / 2), themeColor(kTextColor),
                       printableText(peer).c_str());
     ImGui::PopID();
@@ -199,10 +201,6 @@ void drawDialogBox(Ui& ui, float height) {
                     0, 1);
 
   const float scale = std::max(1.0f, std::floor(std::min(width * 0.18f / 16, (height - 20) / 24)));
-  const float textLeft = p0.x + 16 * scale + 24;
-  const float textWidth = p1.x - 16 * scale - 24 - textLeft;
-  if (textWidth <= 40) return;
-
   const Core::Message* last = nullptr;
   int count = 0;
   for (const Core::Message& message : core.messages) {
@@ -210,6 +208,21 @@ void drawDialogBox(Ui& ui, float height) {
     last = &message;
     ++count;
   }
+
+  // The peer on the left, bobbing while it talks (its message is the last),
+  // the own station on the right; both blink now and then.
+  const bool talking = last && !last->outgoing;
+  if (!ui.chatPeer.empty()) {
+    const float bob = talking && static_cast<int>(4 * t) % 2 == 1 ? 2 : 0;
+    drawAvatar(drawList, ImVec2(p0.x + 12, p0.y + 8 + bob), scale, avatarFromCallsign(ui.chatPeer),
+               std::fmod(t, 3.7) < 0.15, false);
+  }
+  drawAvatar(drawList, ImVec2(p1.x - 16 * scale - 12, p0.y + 8), scale, avatarOf(core.config),
+             std::fmod(t + 1.3, 3.1) < 0.15, false);
+
+  const float textLeft = p0.x + 16 * scale + 24;
+  const float textWidth = p1.x - 16 * scale - 24 - textLeft;
+  if (textWidth <= 40) return;
   std::string who = last ? speaker(core, *last) : printableText(ui.chatPeer);
   std::string text = last                  ? printableText(last->text)
                      : ui.chatPeer.empty() ? tr("Pilih lawan bicara...")

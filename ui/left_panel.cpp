@@ -21,6 +21,7 @@
 #include "common/util.h"
 #include "engine/core.h"
 #include "map/tile_sources.h"
+#include "ui/avatar.h"
 #include "ui/themes.h"
 #include "ui/ui.h"
 #include "ui/widgets.h"
@@ -161,8 +162,9 @@ void drawDetail(Ui& ui) {
   const Core::Station& station = found->second;
   // The header's sizes are pixels, whatever the font size.
   const ImVec2 header = ImGui::GetCursorScreenPos();
-  ui.map.drawSymbol(ImGui::GetWindowDrawList(), ImVec2(header.x + 100, header.y + 24), 40, station.symTable,
-                    station.symCode);
+  ImDrawList* drawList = ImGui::GetWindowDrawList();
+  drawAvatar(drawList, header, 4, avatarFromCallsign(station.call), false, false);
+  ui.map.drawSymbol(drawList, ImVec2(header.x + 100, header.y + 24), 40, station.symTable, station.symCode);
   ImGui::Dummy(ImVec2(140, 100));
 
   coloredText(themeColor(kAccentColor), format("%s%s", printableText(station.call).c_str(),
@@ -208,6 +210,7 @@ void drawMapSettings(Ui& ui) {
   }
   labeledCheckbox(tr("Offline (cache saja)"), &config.offlineOnly);
   if (ImGui::Button(tr("Unduh tile area ini..."))) ui.downloadOpen = true;
+  ui.drawMapLighting();
 
   ui.drawLayerPanel();
   ImGui::PopItemWidth();
