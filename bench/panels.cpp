@@ -117,6 +117,7 @@ int main() {
 
   Core core;
   core.config.setupDone = true;
+  core.config.splash = false;
   core.config.tnc = kTncNone;
   fill(core);
   Tiles tiles;  // not started, and no tile source

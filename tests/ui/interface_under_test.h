@@ -1,5 +1,5 @@
 // The whole interface over an engine of the test's own, drawn by the
-// interface driver at 1280 x 800: the first run done, the texts in
+// interface driver at 1280 x 800: the first run done, no opening, the texts in
 // Indonesian (the keys the tests look for), the settings in a folder of the
 // test's own, and a tile service that is not started, so that what the map
 // asks for stays queued.
@@ -19,6 +19,7 @@ struct InterfaceUnderTest {
     setLanguage(0);
     core.configDir = core.dataDir = folder.path;
     core.config.setupDone = true;
+    core.config.splash = false;
     ui.init();
     driver.draw = [this] { ui.draw(); };
   }

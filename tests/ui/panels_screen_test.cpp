@@ -146,6 +146,7 @@ struct PanelsScreen : testing::TestWithParam<Language> {
     ASSERT_FALSE(pixelFont.empty()) << "the pixel font is not embedded";
     station.core.configDir = station.core.dataDir = folder.path;
     station.core.config.setupDone = true;
+    station.core.config.splash = false;
     station.core.config.tnc = kTncNone;
     station.core.config.mapSource = kNoTilesSource;
     station.core.config.lat = -6.2;

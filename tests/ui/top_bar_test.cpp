@@ -218,12 +218,15 @@ TEST_F(TopBar, SpectrumItemOpensTheSpectrumTab) {
 }
 
 TEST_F(TopBar, PlayOpeningStartsItAgain) {
-  core.config.splash = false;
   ui.openingStart = 12;
   ASSERT_TRUE(choose("Tampilan", "Putar opening"));
   EXPECT_TRUE(core.config.splash);
   EXPECT_TRUE(openingSeen);
-  EXPECT_EQ(ui.openingStart, -1);
+  EXPECT_LT(ui.openingStart, 12) << "the opening started again from the interface clock's now";
+  bool opening = false;
+  for (const DrawnItem& item : driver.items) opening |= item.window == "##splash";
+  EXPECT_TRUE(opening);
+  EXPECT_FALSE(driver.find("Tampilan")) << "the opening takes the whole window";
 }
 
 TEST_F(TopBar, DemoModeOffRemovesOnlyTheDemoStations) {
