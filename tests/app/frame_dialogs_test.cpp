@@ -8,10 +8,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/translate.h"
 #include "common/util.h"
 #include "engine/core.h"
 #include "map/tiles.h"
+#include "tests/geo/route_layers.h"
+#include "tests/map/map_pane.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/imgui_driver.h"
 #include "tests/support/program_dir.h"
 #include "tests/support/temp_dir.h"
 #include "ui/ui.h"
@@ -45,8 +49,8 @@ std::string zenityScript(const TempDir& dir, const std::string& saveAnswer,
 struct GpxExport : testing::Test {
   void SetUp() override {
     unsetenv("DISPLAY");  // SDL shows the failure's message box through the stand-in
-    // A route of two legs east along the equator: A at (0, 0), B at
-    // longitude 40960 / 2^32 x 360 = 0.0034332275390625.
+    // A route east along the equator: A at (0, 0), B at longitude
+    // 40960 / 2^32 x 360 = 0.0034332275390625.
     route::Result& r = ui.map.route.result;
     r.ok = true;
     r.lengthM = 382.19;
@@ -91,6 +95,46 @@ TEST_F(GpxExport, RouteWrittenWhereTheUserChose) {
   readFile(work.file("args.txt"), args);
   for (const char* arg : {"--save\n", "--confirm-overwrite\n", "--filename=route.gpx\n"})
     EXPECT_NE(args.find(arg), std::string::npos) << arg;
+}
+
+// The whole way a person goes: the map's "ROUTE", two waypoints clicked,
+// "ENGAGE", the right-click menu's "Export GPX...", the Save dialog after
+// the frame and the file read back. At zoom 16 over the equator the grid
+// point dx units east of the centre is drawn dx / 256 pixels right of the
+// canvas middle (400, 300).
+TEST_F(GpxExport, RouteClickedOnTheMapSavedThroughTheMenu) {
+  ASSERT_TRUE(programs.add("zenity", zenityScript(work, work.file("clicked"))));
+  setLanguage(1);
+  ui.map.route.result = route::Result();
+  core.config.mapLat = core.config.mapLon = 0;
+  core.config.mapZoom = 16;
+  ui.map.layers.push_back(route_test::makeLayer(route_test::squareGrid(3, 20480)));
+  ImGuiDriver driver{ImVec2(800, 600)};
+  driver.draw = [&] {
+    drawMapPane(ui.map, core, tiles);
+    dialogs.take(ui);  // as the frame loop does right after the interface
+  };
+  driver.frames(2);
+  ASSERT_TRUE(driver.click("ROUTE"));
+  driver.clickAt(ImVec2(400, 300));
+  driver.clickAt(ImVec2(560, 300));  // 40960 units east
+  ASSERT_TRUE(driver.click("ENGAGE"));
+  ASSERT_TRUE(waitReal([&] { return !ui.map.route.searching(); }, 20, [&] { driver.frames(); }));
+  ASSERT_TRUE(ui.map.route.result.ok);
+  driver.rightClickAt(ImVec2(480, 400));
+  ASSERT_TRUE(driver.click("Export GPX..."));
+  EXPECT_FALSE(ui.map.exportGpx) << "taken by the frame";
+  bool written = false;
+  ASSERT_TRUE(untilClosed(written));
+  EXPECT_TRUE(written);
+
+  std::string text;
+  ASSERT_TRUE(readFile(work.file("clicked.gpx"), text));
+  EXPECT_EQ(text, route::toGpx(ui.map.route.result));
+  EXPECT_NE(text.find("<wpt lat=\"0.0000000\" lon=\"0.0000000\"><name>A</name></wpt>\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("<wpt lat=\"0.0000000\" lon=\"0.0034332\"><name>B</name></wpt>\n"), std::string::npos);
+  EXPECT_NE(text.find("<name>APRS Skelvo route 0.38 km</name>"), std::string::npos);
 }
 
 TEST_F(GpxExport, FailedWriteKeepsTheRouteForAnotherTry) {

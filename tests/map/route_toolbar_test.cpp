@@ -63,13 +63,7 @@ struct RouteToolbar : testing::Test {
   }
   // A right click at pos opens the map's menu; false when it did not show.
   bool rightClick(ImVec2 pos) {
-    ImGuiIO& io = ImGui::GetIO();
-    io.AddMousePosEvent(pos.x, pos.y);
-    ui.frames(2);
-    io.AddMouseButtonEvent(ImGuiMouseButton_Right, true);
-    ui.frames();
-    io.AddMouseButtonEvent(ImGuiMouseButton_Right, false);
-    ui.frames(2);
+    ui.rightClickAt(pos);
     return ui.find("Centre the map here") != nullptr;
   }
   // Clicks the menu's item with this label (the toolbar has items of the

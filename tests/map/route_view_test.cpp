@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "common/translate.h"
@@ -311,6 +312,24 @@ TEST_F(RouteOnMap, StatusLineOfEachOutcome) {
 }
 
 // [SECTION] The search
+
+// A search whose graph does not fit in memory.
+route::Result outOfMemory(const route::Layers&, const std::vector<geo::Vtx>&, double, bool,
+                          const std::atomic<bool>*, uint64_t) {
+  throw std::bad_alloc();
+}
+
+TEST_F(RouteOnMap, SearchOutOfMemoryShowsTheAreaTooLarge) {
+  route().active = true;
+  route().search = outOfMemory;
+  map.layers.push_back(route_test::makeLayer(route_test::squareGrid(2, kBlock)));
+  route().addPoint(at(0, 0));
+  route().addPoint(at(kBlock, 0));
+  engage();
+  ASSERT_TRUE(searchEnds());
+  EXPECT_EQ(route().statusText(), "the area is too large to route");
+  EXPECT_EQ(route().points.size(), 2u);
+}
 
 TEST_F(RouteOnMap, ClickedRouteIsSearchedAndDrawn) {
   // A 5 x 5 street grid south-east of the centre; A at its north-west

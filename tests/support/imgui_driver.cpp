@@ -98,6 +98,16 @@ void ImGuiDriver::clickAt(ImVec2 pos, ImGuiKeyChord modifiers) {
   frames();
 }
 
+void ImGuiDriver::rightClickAt(ImVec2 pos) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.AddMousePosEvent(pos.x, pos.y);
+  frames(2);
+  io.AddMouseButtonEvent(ImGuiMouseButton_Right, true);
+  frames();
+  io.AddMouseButtonEvent(ImGuiMouseButton_Right, false);
+  frames(2);
+}
+
 bool ImGuiDriver::clickText(std::string_view text) {
   ImVec2 at;
   if (!textCentre(text, at)) return false;

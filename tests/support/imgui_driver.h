@@ -58,6 +58,10 @@ struct ImGuiDriver {
   bool click(std::string_view label, std::string_view window = {}, ImGuiKeyChord modifiers = 0);
   // The same at a screen position.
   void clickAt(ImVec2 pos, ImGuiKeyChord modifiers = 0);
+  // A right click at a screen position, with the frames before it that an
+  // item needs to count as hovered and the frames after it that a popup it
+  // opens needs to be measured and shown.
+  void rightClickAt(ImVec2 pos);
   // The same on the first place text was drawn in the last frame (a combo
   // reports no label to the hooks: it is clicked on the preview it shows).
   // False when the text was not drawn.
