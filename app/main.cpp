@@ -6,7 +6,8 @@
 // language); the window and its GL context; ImGui with its fonts and
 // backends and the map-lighting program; the tile service on the data
 // folder's "tiles"; the Ui; the "--screen" choice; Core::start when the
-// first run is done and no screenshot is taken; the engine tick thread.
+// first run is done and no screenshot is taken; "--demo"; the engine tick
+// thread.
 //
 // Shutdown: the tick thread is joined; the settings are saved (not after a
 // screenshot); Core::stop; Tiles::stop joins the download threads and
@@ -227,6 +228,7 @@ int runStation(const CommandLine& options, Core& core, Tiles& tiles, SDL_Window*
     ImGui::GetStyle().ScaleAllSizes(scale);
     applyScreenBeforeStart(options.screen, core, ui);
     if (core.config.setupDone && !screenshot) core.start();
+    if (options.demo) ui.enableDemo();
     applyScreenAfterStart(options.screen, core, ui);
   }
 

@@ -169,6 +169,9 @@ struct Core {
   std::deque<Message> messages;             // message store, at most maxMessages
   std::deque<PacketEvent> packetEvents;     // emptied by the interface every frame
   uint32_t unread = 0;                      // received messages not yet seen
+  // Every call heard from the demo generator. Messages to them are stored
+  // as answered and never sent, also after their records are gone.
+  std::set<std::string> demoPeers;
 
   // Counters
   int32_t rfRx = 0;        // packets received on RF and from the demo generator

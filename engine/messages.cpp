@@ -96,15 +96,16 @@ bool Core::sendMessage(const std::string& peer, const std::string& text) {
     while (messages.size() > maxMessages) messages.pop_front();
   };
 
-  auto known = stations.find(p);
-  if (known != stations.end() && known->second.demo) {
-    // The demo's stations answer at once and never on the air.
+  if (demoPeers.contains(p)) {
+    // The demo's stations answer at once and never on the air, also once
+    // demo mode is off and their records are gone.
     entry.msgId.clear();
     entry.acked = true;
     store();
     return true;
   }
 
+  auto known = stations.find(p);
   bool preferIs = true;
   if (known != stations.end() && known->second.lastHeardRf != 0 &&
       entry.time - known->second.lastHeardRf < kRfPeerWindow)

@@ -89,6 +89,7 @@ void Core::receive(const Packet& packet, Origin origin) {
     s.lastHeard = wallSeconds();
     s.packets += 1;
     s.demo = origin == Demo;
+    if (s.demo) demoPeers.insert(key);
     s.path = pathText;
     stationAge.emplace(s.lastHeard, key);
     if (origin == Is) {

@@ -69,12 +69,10 @@ void drawLanguageMenu(Ui& ui) {
 }
 
 void setDemo(Ui& ui, bool on) {
-  if (on) {
+  if (on)
     ui.enableDemo();
-    return;
-  }
-  ui.demo = false;
-  std::erase_if(ui.core->stations, [](const auto& entry) { return entry.second.demo; });
+  else
+    ui.disableDemo();
 }
 
 void drawViewMenu(Ui& ui) {
@@ -189,10 +187,4 @@ void Ui::drawTopBar() {
   drawStatusTexts(*core);
   topBarHeight = ImGui::GetWindowHeight();
   ImGui::End();
-}
-
-void Ui::enableDemo() {
-  demo = true;
-  demoStep = 0;
-  nextDemoTime = 0;
 }

@@ -107,6 +107,8 @@ void Ui::draw() {
     return;
   }
 
+  demoTick();
+  pollDtedOpening();
   pumpAudio();
   pollLoads();
   // The map wants a DTED file chosen.
@@ -146,6 +148,8 @@ void Ui::draw() {
   }
   if (chatOpen && core->config.mode != kModeDigipeater) drawChat();
   if (settingsOpen) drawSettings();
+  if (downloadOpen) drawOfflineDownload();
+  if (aboutOpen) drawAbout();
 }
 
 void Ui::followElevationMode() {
@@ -192,7 +196,7 @@ void Ui::drawPanes() {
 void Ui::openFile(const std::string& path) {
   status.clear();
   if (isTerrainFile(path)) {
-    // Terrain data goes to the terrain view's source.
+    openDted(path);
   } else {
     startLoading(path, true);  // everything else loads as a vector layer, fitted into view
   }

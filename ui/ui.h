@@ -7,7 +7,7 @@
 //
 // The member functions live in one file per window or panel:
 //   ui.cpp          init, draw, the pane layout, openFile, saveConfig
-//   top_bar.cpp     drawTopBar with the File and View menus, enableDemo
+//   top_bar.cpp     drawTopBar with the File and View menus
 //   left_panel.cpp  drawLeftPanel: the stations, the selected station, the map settings
 //   chat.cpp        drawChat, openChat, drawDeleteChatPopup
 //   bottom_panel.cpp  drawBottomPanel: packet log, engine console, statistics
@@ -24,6 +24,10 @@
 //   settings_station.cpp  the station tab
 //   settings_look.cpp     the look tab, the language combo, the map lighting
 //   wizard.cpp      the first-run wizard
+//   demo.cpp        demo mode: the simulated stations and their packets
+//   about.cpp       the About window with the notices text
+//   offline_download.cpp  the offline area download window
+//   dted_opening.cpp      opening DTED data on a background task
 #pragma once
 
 #include <imgui.h>
@@ -31,11 +35,13 @@
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/config.h"
 #include "engine/core.h"
+#include "geo/dted.h"
 #include "map/map_view.h"
 #include "radio/audio_devices.h"
 #include "radio/rig.h"
@@ -174,8 +180,23 @@ struct Ui {
   bool openDeletePopup = false;  // one-frame flag: the delete popup opens
   std::string deletePeer;        // the conversation the popup deletes; empty: all
 
+  // Offline download window
+  int offlineZoomMin = 10;
+  int offlineZoomMax = 14;
+  bool offlineTerms = false;  // the user confirmed the map provider's terms allow it
+  std::string offlineError;   // why the last download was refused
+
   // File opening
   std::string status;  // the last file-open error, shown in the left pane
+  // DTED data being indexed on a background task, and the path asked for
+  // while it ran (opened after it; empty: none).
+  struct DtedOpening {
+    std::string path;         // as dropped or chosen
+    std::string terrainPath;  // the dtedPath it becomes: the ZIP archive, or the DTED root
+    std::future<std::shared_ptr<dted::Source>> source;  // null when no cell was found
+  };
+  std::optional<DtedOpening> dtedOpening;
+  std::string nextDtedPath;
 
   // Vector layers (layers.cpp)
   std::vector<PendingLoad> pendingLoads;  // loads under way, in the order started
@@ -287,9 +308,27 @@ struct Ui {
   void drawDeleteChatPopup();
   // Opens the chat window on the conversation with call.
   void openChat(const std::string& call);
-  // Demo mode from its first packet.
-  void enableDemo();
   // The spectrum has something to show: demo mode, an outside radio link,
   // or Dire Wolf running.
   bool spectrumAvailable() const;
+
+  // Demo mode (demo.cpp)
+  // On from its first packet; called by "--demo" and the View menu.
+  void enableDemo();
+  // Off: every station record last heard from the demo goes; messages, log
+  // lines and counters stay.
+  void disableDemo();
+  // Every frame of the full interface: the next demo packet when it is due.
+  void demoTick();
+
+  // Windows (about.cpp, offline_download.cpp)
+  void drawAbout();
+  void drawOfflineDownload();
+
+  // DTED data (dted_opening.cpp)
+  // Starts opening a DTED cell file's tree or a ZIP archive of cells; the
+  // setting dtedPath becomes it once the index is built off this thread.
+  void openDted(const std::string& path);
+  // Every frame: takes a finished opening into the settings and the map.
+  void pollDtedOpening();
 };

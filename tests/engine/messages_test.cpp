@@ -242,6 +242,23 @@ TEST_F(MessagesTest, DemoPeerIsAnsweredAtOnceWithoutSending) {
   EXPECT_EQ(me.core.rfTx, 0);
 }
 
+// Demo mode off erases the demo's records; the calls stay demo peers, so a
+// reply typed afterwards still never reaches the radio.
+TEST_F(MessagesTest, DemoPeerStaysOneAfterItsRecordIsGone) {
+  ASSERT_TRUE(me.up(true, false));
+  hear("DEMO4-7>APZDMO::N0ME-1   :hello{9", Core::Demo);
+  me.core.stations.clear();
+  ASSERT_TRUE(me.core.sendMessage("DEMO4-7", "73"));
+  ASSERT_EQ(me.core.messages.size(), 2u);
+  EXPECT_TRUE(me.core.messages[1].acked);
+  EXPECT_EQ(me.core.messages[1].msgId, "");
+  runSeconds(60);
+  EXPECT_EQ(me.core.rfTx, 0);
+  // A call the demo never used is still messaged on the air.
+  ASSERT_TRUE(me.core.sendMessage("N0PEER", "hi"));
+  EXPECT_EQ(me.core.rfTx, 1);
+}
+
 TEST_F(MessagesTest, RetriedWithTheSameTextUntilItFails) {
   ASSERT_TRUE(me.up(true, false));
   double t = clock.now();

@@ -1,0 +1,38 @@
+// The About window: the program's name and version over the notices text
+// the executable carries (resource 105: the components, their authors and
+// licences, and the licence texts), shown as it is and never translated.
+#include <string>
+
+#include "common/translate.h"
+#include "resources/resources.h"
+#include "ui/themes.h"
+#include "ui/ui.h"
+#include "ui/widgets.h"
+
+namespace {
+
+constexpr int kNoticesResource = 105;
+
+// Loaded on first display and kept for the life of the process.
+std::string noticesText;
+
+}  // namespace
+
+void Ui::drawAbout() {
+  const float font = ImGui::GetFontSize();
+  placeNextWindow(46 * font, 30 * font);
+  const bool shown = ImGui::Begin(trId("Tentang", "about").c_str(), &aboutOpen);
+  if (shown) {
+    keepWindowInViewport();
+    ImGui::TextColored(ImGui::ColorConvertU32ToFloat4(currentTheme().colors[9]), "APRS Skelvo 1.0");
+    if (noticesText.empty()) loadResource(kNoticesResource, noticesText);
+    if (!noticesText.empty()) {
+      ImGui::BeginChild("lic", ImVec2(0, 0), ImGuiChildFlags_Border);
+      ImGui::PushTextWrapPos(0);
+      ImGui::TextUnformatted(noticesText.data(), noticesText.data() + noticesText.size());
+      ImGui::PopTextWrapPos();
+      ImGui::EndChild();
+    }
+  }
+  ImGui::End();
+}
