@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -195,6 +196,77 @@ TEST_F(Program, LayoutFollowsAResize) {
   ASSERT_TRUE(Picture::load(station.data.file("r.png"), picture));
   // H 664: left min(350, 294), bottom min(232.4, 182)
   checkMainScreen(picture, {1000, 700, kOneRowBar, 294, 518});
+}
+
+// [SECTION] Demo mode
+
+// Demo mode around (6 12.00 S, 106 48.00 E) with the map centred there at
+// zoom 12 (2^20 pixels a world) and no tiles. The 1280 x 800 layout with
+// the demo's spectrum strip: map pane x 294 to 1280, y 24 to 520, so the
+// centre is drawn at (787, 272). A station dLat, dLon away lies at
+// x = 787 + dLon / 360 x 2^20, y = 272 - (mercator y difference) x 2^20.
+struct DemoStationPixel {
+  const char* call;
+  int x, y;
+};
+// DEMO1-1 (+0.045, -0.06), DEMO2-1 (-0.03, -0.03), DEMO4-7 (-0.045, +0.035),
+// DEMO5-13 (+0.07, +0.01), DEMO6 (-0.055, -0.08): the ones that never move.
+constexpr DemoStationPixel kFixedDemoStations[] = {
+    {"DEMO1-1", 612, 140}, {"DEMO2-1", 700, 360}, {"DEMO4-7", 889, 404},
+    {"DEMO5-13", 816, 67}, {"DEMO6", 554, 433},
+};
+const char* const kDemoSettings =
+    R"({"setupDone": true, "splash": false, "tnc": 3, "isEnable": false, "mapSource": 6, "theme": 3,)"
+    R"( "lat": -6.2, "lon": 106.8, "mapLat": -6.2, "mapLon": 106.8, "mapZoom": 12})";
+
+// Each fixed demo station's symbol covers its place: most of the 13 x 13
+// pixels around it are not the bare map.
+void checkDemoStations(const Picture& picture) {
+  for (const DemoStationPixel& s : kFixedDemoStations)
+    EXPECT_LT(picture.share(s.x - 6, s.y - 6, s.x + 7, s.y + 7, kAmberMap, kExact), 0.6) << s.call;
+}
+
+// After 10 s (the screenshot mode's 9 s) and after 60 s of a real run (the
+// window read from the X server); without "--demo" the map stays bare.
+TEST_F(Program, DemoFillsTheMapAfterTenAndSixtySeconds) {
+  Station tenSeconds, sixtySeconds, plain;
+  for (Station* s : {&tenSeconds, &sixtySeconds, &plain})
+    ASSERT_TRUE(writeFile(s->data.file("config.json"), kDemoSettings, 0600));
+  ASSERT_TRUE(tenSeconds.start({"--demo", "--screen", "main", "--size", "1280x800", "--screenshot",
+                                tenSeconds.data.file("demo.png")}));
+  ASSERT_TRUE(
+      plain.start({"--screen", "main", "--size", "1280x800", "--screenshot", plain.data.file("plain.png")}));
+  ASSERT_TRUE(sixtySeconds.start({"--demo", "--screen", "main", "--size", "1280x800"}));
+  std::string window = windowOf(sixtySeconds);
+  ASSERT_FALSE(window.empty()) << sixtySeconds.output();
+  const double shown = nowSeconds();
+
+  Picture picture;
+  ASSERT_TRUE(tenSeconds.process.waitForExit(kExitSeconds + 9));
+  EXPECT_EQ(tenSeconds.process.exitCode, 0) << tenSeconds.output();
+  ASSERT_TRUE(Picture::load(tenSeconds.data.file("demo.png"), picture));
+  keepScreen(picture, "main-demo-10s.png");
+  {
+    SCOPED_TRACE("10 s");
+    checkDemoStations(picture);
+  }
+  ASSERT_TRUE(plain.process.waitForExit(kExitSeconds + 9));
+  ASSERT_TRUE(Picture::load(plain.data.file("plain.png"), picture));
+  for (const DemoStationPixel& s : kFixedDemoStations)
+    EXPECT_GT(picture.share(s.x - 6, s.y - 6, s.x + 7, s.y + 7, kAmberMap, kExact), 0.8) << s.call;
+
+  sleepMs(static_cast<int>(std::max(0.0, 60 - (nowSeconds() - shown)) * 1000));
+  picture = windowPicture(display, window);
+  ASSERT_GT(picture.width, 0) << "the window could not be read";
+  keepScreen(picture, "main-demo-60s.png");
+  {
+    SCOPED_TRACE("60 s");
+    checkDemoStations(picture);
+  }
+  kill(sixtySeconds.process.pid, SIGTERM);
+  ASSERT_TRUE(sixtySeconds.process.waitForExit(kExitSeconds));
+  EXPECT_EQ(sixtySeconds.process.exitCode, 0) << sixtySeconds.output();
+  EXPECT_TRUE(noSanitizerReport(sixtySeconds.output())) << sixtySeconds.output();
 }
 
 // [SECTION] The map
