@@ -30,10 +30,14 @@ struct Windows : testing::Test {
     core.config.setupDone = true;
     driver.draw = [this] { ui.draw(); };
   }
-  // The custom source on a server nobody asks (the tile service is not started).
-  void customSource() {
+  // The custom source on a server nobody asks (the tile service is not
+  // started), the map at zoom 3 around (0, 0).
+  void customSourceAtZoom3() {
     core.config.mapSource = kCustomSource;
     core.config.customUrl = "http://127.0.0.1:9/{z}/{x}/{y}.png";
+    core.config.mapLat = 0;
+    core.config.mapLon = 0;
+    core.config.mapZoom = 3;
   }
 };
 
@@ -114,10 +118,7 @@ TEST_F(Windows, SourcesWithoutBulkDownloadExplainWhy) {
 // 2 to 5, rows 2 to 5, 16 tiles; of zoom 4 (16 a side): columns 4 to 11,
 // rows 5 to 10, 48 tiles.
 TEST_F(Windows, DownloadOfTheVisibleAreaStartsAndCancels) {
-  customSource();
-  core.config.mapLat = 0;
-  core.config.mapLon = 0;
-  core.config.mapZoom = 3;
+  customSourceAtZoom3();
   ui.offlineZoomMin = 3;
   ui.offlineZoomMax = 4;
   ui.downloadOpen = true;
@@ -143,10 +144,7 @@ TEST_F(Windows, DownloadOfTheVisibleAreaStartsAndCancels) {
 }
 
 TEST_F(Windows, ZoomMaximumFollowsTheMinimumUp) {
-  customSource();
-  core.config.mapLat = 0;
-  core.config.mapLon = 0;
-  core.config.mapZoom = 3;
+  customSourceAtZoom3();
   ui.offlineZoomMin = 4;
   ui.offlineZoomMax = 3;
   ui.downloadOpen = true;
@@ -156,10 +154,7 @@ TEST_F(Windows, ZoomMaximumFollowsTheMinimumUp) {
 }
 
 TEST_F(Windows, RefusedDownloadsSayWhyInRed) {
-  customSource();
-  core.config.mapLat = 0;
-  core.config.mapLon = 0;
-  core.config.mapZoom = 3;
+  customSourceAtZoom3();
   ui.offlineTerms = true;
   ui.downloadOpen = true;
   // Zoom 3 to 14 over the area: far more than 5000 tiles.
