@@ -87,6 +87,16 @@ TEST_F(DtedOpening, ResultIsTakenByALaterFrame) {
   EXPECT_TRUE(core.config.dted);
 }
 
+// The map's "Choose DTED data..." asks for the open dialog through the frame.
+TEST_F(DtedOpening, MapPickerOpensTheDialog) {
+  ImGuiDriver driver{ImVec2(800, 600)};
+  driver.draw = [this] { ui.draw(); };
+  ui.map.pickDted = true;
+  driver.frames();
+  EXPECT_FALSE(ui.map.pickDted);
+  EXPECT_TRUE(ui.wantOpenFile);
+}
+
 // A file dropped while another is being indexed replaces it once that is
 // done; the first one's result is dropped, error included.
 TEST_F(DtedOpening, NewestRequestWins) {
