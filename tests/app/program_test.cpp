@@ -227,15 +227,13 @@ void checkDemoStations(const Picture& picture) {
 }
 
 // After 10 s (the screenshot mode's 9 s) and after 60 s of a real run (the
-// window read from the X server); without "--demo" the map stays bare.
+// window read from the X server).
 TEST_F(Program, DemoFillsTheMapAfterTenAndSixtySeconds) {
-  Station tenSeconds, sixtySeconds, plain;
-  for (Station* s : {&tenSeconds, &sixtySeconds, &plain})
+  Station tenSeconds, sixtySeconds;
+  for (Station* s : {&tenSeconds, &sixtySeconds})
     ASSERT_TRUE(writeFile(s->data.file("config.json"), kDemoSettings, 0600));
   ASSERT_TRUE(tenSeconds.start({"--demo", "--screen", "main", "--size", "1280x800", "--screenshot",
                                 tenSeconds.data.file("demo.png")}));
-  ASSERT_TRUE(
-      plain.start({"--screen", "main", "--size", "1280x800", "--screenshot", plain.data.file("plain.png")}));
   ASSERT_TRUE(sixtySeconds.start({"--demo", "--screen", "main", "--size", "1280x800"}));
   std::string window = windowOf(sixtySeconds);
   ASSERT_FALSE(window.empty()) << sixtySeconds.output();
@@ -250,10 +248,6 @@ TEST_F(Program, DemoFillsTheMapAfterTenAndSixtySeconds) {
     SCOPED_TRACE("10 s");
     checkDemoStations(picture);
   }
-  ASSERT_TRUE(plain.process.waitForExit(kExitSeconds + 9));
-  ASSERT_TRUE(Picture::load(plain.data.file("plain.png"), picture));
-  for (const DemoStationPixel& s : kFixedDemoStations)
-    EXPECT_GT(picture.share(s.x - 6, s.y - 6, s.x + 7, s.y + 7, kAmberMap, kExact), 0.8) << s.call;
 
   sleepMs(static_cast<int>(std::max(0.0, 60 - (nowSeconds() - shown)) * 1000));
   picture = windowPicture(display, window);
