@@ -38,6 +38,7 @@ struct Demo : testing::Test {
     setLanguage(0);
     core.configDir = core.dataDir = folder.path;
     core.config.setupDone = true;
+    core.config.splash = false;  // no opening
     core.config.callsign = "YB0XYZ";
     core.config.ssid = 0;
     core.config.lat = -6.2;

@@ -28,6 +28,7 @@ struct DtedOpening : testing::Test {
     setLanguage(0);
     core.configDir = core.dataDir = folder.path;
     core.config.setupDone = true;
+    core.config.splash = false;  // no opening
   }
   // Polls as the frames do until the opening is taken; false when it never was.
   bool finish() {

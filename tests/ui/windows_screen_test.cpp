@@ -29,7 +29,8 @@ struct WindowsOnScreen : testing::Test {
     initAdjustShader();
     core.configDir = core.dataDir = data.path;
     core.config.setupDone = true;
-    core.config.theme = 3;  // Amber
+    core.config.splash = false;  // no opening
+    core.config.theme = 3;       // Amber
     ui.init();
   }
   void TearDown() override {

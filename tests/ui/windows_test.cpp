@@ -28,6 +28,7 @@ struct Windows : testing::Test {
     setLanguage(0);
     core.configDir = core.dataDir = folder.path;
     core.config.setupDone = true;
+    core.config.splash = false;  // no opening
     driver.draw = [this] { ui.draw(); };
   }
   // The custom source on a server nobody asks (the tile service is not
