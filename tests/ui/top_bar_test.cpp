@@ -232,8 +232,9 @@ TEST_F(TopBar, PlayOpeningStartsItAgain) {
 TEST_F(TopBar, DemoModeOffRemovesOnlyTheDemoStations) {
   ASSERT_TRUE(choose("Tampilan", "Mode demo (paket simulasi)"));
   EXPECT_TRUE(ui.demo);
-  EXPECT_EQ(ui.demoStep, 0);
-  EXPECT_EQ(ui.nextDemoTime, 0);
+  // The generator starts at once: the first station comes with the next frame.
+  EXPECT_GE(ui.demoStep, 1);
+  EXPECT_EQ(core.stations.count("DEMO1-1"), 1u);
 
   core.stations["DEMO4-7"].demo = true;
   core.stations["YB1XYZ"].heardRf = true;
@@ -244,7 +245,7 @@ TEST_F(TopBar, DemoModeOffRemovesOnlyTheDemoStations) {
   EXPECT_EQ(core.stations.count("YB1XYZ"), 1u);
 
   ASSERT_TRUE(choose("Tampilan", "Mode demo (paket simulasi)"));
-  EXPECT_EQ(ui.demoStep, 0) << "a new start begins again";
+  EXPECT_LT(ui.demoStep, 6) << "a new start begins again with the introductions";
 }
 
 // [SECTION] Status texts
