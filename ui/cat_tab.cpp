@@ -20,12 +20,6 @@
 
 namespace {
 
-constexpr int kAccent = 9, kGood = 10, kBad = 12;  // theme colours
-
-void coloured(int role, const std::string& text) {
-  ImGui::TextColored(ImGui::ColorConvertU32ToFloat4(currentTheme().colors[role]), "%s", text.c_str());
-}
-
 std::string baudText(int baud) { return baud == 0 ? std::string(tr("Default radio")) : format("%d", baud); }
 
 void baudCombo(Config& config) {
@@ -89,10 +83,10 @@ void modelCombo(Config& config, const std::vector<RigModel>& models, char* filte
 // The state of the running rigctld, not of the edited copy.
 void rigState(const Rig& rig) {
   if (rig.running && rig.responsive())
-    coloured(kGood,
-             format(tr("Terhubung: %.4f MHz %s"), static_cast<double>(rig.freqHz) / 1e6, rig.mode.c_str()));
+    coloredText(themeColor(kGoodColor), format(tr("Terhubung: %.4f MHz %s"),
+                                               static_cast<double>(rig.freqHz) / 1e6, rig.mode.c_str()));
   else if (rig.running)
-    coloured(kAccent, rig.error.empty() ? tr("Menyambung...") : rig.error);
+    coloredText(themeColor(kAccentColor), rig.error.empty() ? tr("Menyambung...") : rig.error);
   else
     ImGui::TextDisabled("%s", tr("Klik Simpan & Terapkan untuk menyambung."));
 }
@@ -124,7 +118,7 @@ void Ui::drawCatTab(Config& config) {
   labeledInputDouble(tr("Set frekuensi saat konek (MHz)"), &config.rigFreqMhz, 0, 0, "%.4f");
   helpMarker(tr("Dalam MHz, mis. 144.390. 0 = tidak mengubah frekuensi radio."));
   if (config.rigFreqMhz > kMaxTypedMhz)
-    coloured(kBad, format(tr("Satuan MHz: %.0f terlalu besar."), config.rigFreqMhz));
+    coloredText(themeColor(kBadColor), format(tr("Satuan MHz: %.0f terlalu besar."), config.rigFreqMhz));
   modeCombo(config);
   labeledCheckbox(tr("Kunci mode"), &config.rigModeLock);
   helpMarker(tr("Bila radio keluar dari mode di atas, kirim ulang mode itu."));
@@ -134,5 +128,5 @@ void Ui::drawCatTab(Config& config) {
 
   ImGui::Separator();
   rigState(core->rig);
-  coloured(kAccent, tr("Aktifkan time-out timer (TOT) di radio sebagai pengaman PTT."));
+  coloredText(themeColor(kAccentColor), tr("Aktifkan time-out timer (TOT) di radio sebagai pengaman PTT."));
 }

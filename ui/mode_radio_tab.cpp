@@ -12,11 +12,9 @@
 
 namespace {
 
-// Values of the setting tnc, and of pttType.
-constexpr int kLinkSoundmodem = 0, kLinkKissTcp = 1, kLinkSerial = 2;
+// Values of the setting pttType.
 constexpr int kPttSerialRts = 1, kPttSerialDtr = 2, kPttCat = 4;
 
-constexpr int kAccent = 9, kBad = 12;  // theme colours of notes and of problems
 constexpr double kDeviceListSeconds = 3;
 
 // The sound devices the tab offers, read again every 3 s of ImGui time
@@ -37,10 +35,6 @@ DeviceLists& deviceLists() {
   return lists;
 }
 
-void coloured(int role, const char* text) {
-  ImGui::TextColored(ImGui::ColorConvertU32ToFloat4(currentTheme().colors[role]), "%s", text);
-}
-
 void modemCombo(Config& config) {
   static const int bauds[] = {1200, 300, 9600};
   static const char* const names[] = {"1200 AFSK (VHF)", "300 (HF)", "9600 G3RUH"};
@@ -57,11 +51,13 @@ void soundmodemSettings(Ui& ui, Config& config) {
   const char* ptts[] = {tr("VOX / tanpa PTT"), tr("Serial RTS"), tr("Serial DTR"), "CM108 GPIO",
                         tr("CAT (Hamlib)")};
   labeledCombo("PTT", &config.pttType, ptts, 5);
-  if (config.pttType == kPttCat && !config.rigEnable) coloured(kBad, tr("Aktifkan CAT di tab Radio CAT."));
+  if (config.pttType == kPttCat && !config.rigEnable)
+    coloredText(themeColor(kBadColor), tr("Aktifkan CAT di tab Radio CAT."));
   if (config.pttType == kPttSerialRts || config.pttType == kPttSerialDtr) {
     // Device paths are compared as they are: on Linux their case matters.
     if (config.rigEnable && config.rigPort == config.pttPort)
-      coloured(kBad, tr("Port dipakai CAT. Pilih PTT CAT, lalu metode RTS/DTR di tab Radio CAT."));
+      coloredText(themeColor(kBadColor),
+                  tr("Port dipakai CAT. Pilih PTT CAT, lalu metode RTS/DTR di tab Radio CAT."));
     inputString(tr("Port PTT"), &config.pttPort);
   }
   labeledSliderInt(tr("TXDELAY (ms)"), &config.txDelayMs, 100, 800, "%d");
@@ -97,14 +93,14 @@ void Ui::drawModeRadioTab(Config& config) {
   labeledCombo(tr("Koneksi radio"), &config.tnc, links, 4);
 
   switch (config.tnc) {
-    case kLinkSoundmodem:
+    case kTncSoundmodem:
       soundmodemSettings(*this, config);
       break;
-    case kLinkKissTcp:
+    case kTncKissTcp:
       inputString(tr("Host KISS"), &config.kissHost);
       labeledInputPort(tr("Port KISS"), &config.kissPort);
       break;
-    case kLinkSerial:
+    case kTncSerial:
       inputString(tr("Port serial"), &config.serialPort);
       labeledInputInt(tr("Baud"), &config.serialBaud);
       ImGui::TextDisabled("%s", tr("TNC harus sudah dalam mode KISS."));
@@ -116,5 +112,5 @@ void Ui::drawModeRadioTab(Config& config) {
 
   ImGui::Separator();
   labeledCheckbox(tr("Izinkan transmit (TX)"), &config.txEnable);
-  coloured(kAccent, tr("TX di frekuensi amatir butuh izin amatir radio (IAR) yang sah."));
+  coloredText(themeColor(kAccentColor), tr("TX di frekuensi amatir butuh izin amatir radio (IAR) yang sah."));
 }

@@ -15,13 +15,8 @@
 
 namespace {
 
-constexpr int kDim = 8, kAccent = 9, kGood = 10, kBad = 12;  // theme colours
 constexpr float kReadoutScale = 1.8f;
 constexpr int64_t kApacHz = 144390000, kIaruHz = 144800000;
-
-void coloured(int role, const std::string& text) {
-  ImGui::TextColored(ImGui::ColorConvertU32ToFloat4(currentTheme().colors[role]), "%s", text.c_str());
-}
 
 // The mode the lock restores: the set mode when the lock is on and the mode
 // can go to rigctld as it stands (the rule Rig::start applies), else none.
@@ -35,17 +30,18 @@ void Ui::drawRadioTab() {
   Rig& rig = core->rig;
   Config& live = core->config;
   if (!rig.responsive()) {
-    coloured(kAccent, rig.error.empty() ? tr("Menunggu radio...") : rig.error);
+    coloredText(themeColor(kAccentColor), rig.error.empty() ? tr("Menunggu radio...") : rig.error);
     return;
   }
 
   ImGui::SetWindowFontScale(kReadoutScale);
-  coloured(kGood, format("%.4f MHz  %s", static_cast<double>(rig.freqHz) / 1e6, rig.mode.c_str()));
+  coloredText(themeColor(kGoodColor),
+              format("%.4f MHz  %s", static_cast<double>(rig.freqHz) / 1e6, rig.mode.c_str()));
   sameLineIfFits(ImGui::CalcTextSize("  TX").x);
   if (rig.ptt)
-    coloured(kBad, "  TX");
+    coloredText(themeColor(kBadColor), "  TX");
   else
-    coloured(kDim, "  RX");
+    coloredText(themeColor(kDimColor), "  RX");
   ImGui::SetWindowFontScale(1);
 
   ImGui::PushItemWidth(9 * ImGui::GetFontSize());
@@ -73,7 +69,7 @@ void Ui::drawRadioTab() {
     sameLineIfFits(ImGui::CalcTextSize("(PKTUSB)").x);
     ImGui::TextDisabled("(%s)", live.rigSetMode.c_str());
   }
-  if (!rig.error.empty()) coloured(kBad, rig.error);
+  if (!rig.error.empty()) coloredText(themeColor(kBadColor), rig.error);
 }
 
 void Ui::setRigMode(const std::string& mode) {

@@ -10,12 +10,6 @@
 #include "ui/ui.h"
 #include "ui/widgets.h"
 
-namespace {
-
-constexpr int kBad = 12;  // theme colour of errors
-
-}  // namespace
-
 void Ui::drawSoundPanel() {
   Config& config = core->config;
   ImGui::SeparatorText(tr("Suara 8-bit"));
@@ -54,8 +48,7 @@ void Ui::drawSoundPanel() {
   if (!speaker.empty())
     ImGui::TextDisabled("%s", format(tr("Keluar di: %s"), shown.c_str()).c_str());
   else
-    ImGui::TextColored(ImGui::ColorConvertU32ToFloat4(currentTheme().colors[kBad]), "%s",
-                       tr("Senyap: tidak ada speaker selain perangkat audio radio."));
+    coloredText(themeColor(kBadColor), tr("Senyap: tidak ada speaker selain perangkat audio radio."));
 
   ImGui::BeginDisabled(speaker.empty());
   if (ImGui::Button(tr("Tes suara"))) playWav(player, config, testSoundWav());

@@ -31,9 +31,6 @@ constexpr float kTickWidth = 2, kTickHeight = 6;
 const ImVec2 kStripPadding(4, 4);
 const ImVec2 kStripTextOffset(6, 4);
 
-// The theme's colour roles used here.
-constexpr int kBackground = 0, kPlot = 1, kGrid = 2, kSecondStop = 4, kDim = 8, kAccent = 9, kGood = 10,
-              kBad = 12;
 constexpr uint32_t kWhite = 0xffffffff;
 
 // The tones of the modem speed: AFSK 1200 and the 300 baud HF pair; none
@@ -46,12 +43,6 @@ std::vector<float> toneMarkers(int modemBaud) {
 
 uint8_t channel(uint32_t color, int shift) { return static_cast<uint8_t>((color >> shift) & 0xff); }
 
-ImU32 themed(int role) { return currentTheme().colors[role]; }
-
-void coloured(int role, const char* text) {
-  ImGui::TextColored(ImGui::ColorConvertU32ToFloat4(themed(role)), "%s", text);
-}
-
 }  // namespace
 
 // [SECTION] Colours
@@ -61,8 +52,8 @@ float spectrumLevel(float db, float floor, float range) {
 }
 
 uint32_t waterfallColor(float level, const Theme& theme) {
-  const uint32_t stops[5] = {theme.colors[kBackground], theme.colors[kSecondStop], theme.colors[kGood],
-                             theme.colors[kAccent], kWhite};
+  const uint32_t stops[5] = {theme.colors[kWindowColor], theme.colors[kButtonColor], theme.colors[kGoodColor],
+                             theme.colors[kAccentColor], kWhite};
   float k = 4 * std::clamp(level, 0.0f, 1.0f);
   int i = std::min(static_cast<int>(k), 3);
   float t = k - static_cast<float>(i);
@@ -107,16 +98,18 @@ void Ui::drawSpectrum(float height) {
   const float step = panel < 12 * font ? 2000 : panel < 24 * font ? 1000 : 500;
   for (float panelLeft : {left, right})
     for (float hz = 0; hz < kTopHz - 200; hz += step)
-      draw->AddText(ImVec2(panelLeft + xOf(hz) + 2, top + plot + 1), themed(kDim),
+      draw->AddText(ImVec2(panelLeft + xOf(hz) + 2, top + plot + 1), themeColor(kDimColor),
                     format("%d", static_cast<int>(hz)).c_str());
 
   // Spectrum: background, grid, tone markers, the peak-hold curve.
-  draw->AddRectFilled(ImVec2(left, top), ImVec2(left + panel, top + plot), themed(kPlot));
+  draw->AddRectFilled(ImVec2(left, top), ImVec2(left + panel, top + plot), themeColor(kCanvasColor));
   for (float hz = kGridStepHz; hz < kTopHz; hz += kGridStepHz)
-    draw->AddLine(ImVec2(left + xOf(hz), top), ImVec2(left + xOf(hz), top + plot), themed(kGrid), 1);
+    draw->AddLine(ImVec2(left + xOf(hz), top), ImVec2(left + xOf(hz), top + plot), themeColor(kFrameColor),
+                  1);
   for (float hz : markers) {
-    draw->AddLine(ImVec2(left + xOf(hz), top), ImVec2(left + xOf(hz), top + plot), themed(kAccent), 1);
-    draw->AddText(ImVec2(left + xOf(hz) + 3, top + 1), themed(kAccent),
+    draw->AddLine(ImVec2(left + xOf(hz), top), ImVec2(left + xOf(hz), top + plot), themeColor(kAccentColor),
+                  1);
+    draw->AddText(ImVec2(left + xOf(hz) + 3, top + 1), themeColor(kAccentColor),
                   format("%d", static_cast<int>(hz)).c_str());
   }
   ImVec2 curve[Spectrum::bins];
@@ -124,7 +117,7 @@ void Ui::drawSpectrum(float height) {
     float level = spectrumLevel(audioIn.peak[j], config.specFloor, config.specRange);
     curve[j] = ImVec2(left + j * panel / (Spectrum::bins - 1), (top + plot - 1) - level * (plot - 2));
   }
-  draw->AddPolyline(curve, Spectrum::bins, themed(kGood), ImDrawFlags_None, kCurveThickness);
+  draw->AddPolyline(curve, Spectrum::bins, themeColor(kGoodColor), ImDrawFlags_None, kCurveThickness);
 
   // Waterfall: rebuilt when a new analysis came or the colouring changed;
   // one texture row per pixel (the newest rows) up to 200 pixels, stretched
@@ -143,7 +136,8 @@ void Ui::drawSpectrum(float height) {
                    ImVec2(1, std::min<float>(Spectrum::rows, plot) / Spectrum::rows));
     for (float hz : markers)
       draw->AddRectFilled(ImVec2(right + xOf(hz) - kTickWidth / 2, top),
-                          ImVec2(right + xOf(hz) + kTickWidth / 2, top + kTickHeight), themed(kAccent));
+                          ImVec2(right + xOf(hz) + kTickWidth / 2, top + kTickHeight),
+                          themeColor(kAccentColor));
   }
   ImGui::Dummy(ImVec2(width, total));
 }
@@ -153,12 +147,12 @@ void Ui::drawSpectrum(float height) {
 void Ui::drawSpectrumTab() {
   Config& config = core->config;
   if (demo) {
-    coloured(kAccent, tr("DEMO (sinyal simulasi)"));
+    coloredText(themeColor(kAccentColor), tr("DEMO (sinyal simulasi)"));
   } else if (audioIn.capture) {
     std::string level = format(tr("Level %.0f dB%s"), audioIn.levelDb, audioIn.clip ? tr("  CLIPPING!") : "");
-    coloured(audioIn.clip ? kBad : kGood, level.c_str());
+    coloredText(themeColor(audioIn.clip ? kBadColor : kGoodColor), level);
   } else {
-    coloured(kBad, audioIn.error.empty() ? tr("Audio belum aktif") : audioIn.error.c_str());
+    coloredText(themeColor(kBadColor), audioIn.error.empty() ? tr("Audio belum aktif") : audioIn.error);
   }
 
   const ImGuiStyle& style = ImGui::GetStyle();
@@ -200,6 +194,6 @@ void Ui::drawSpectrumStrip(ImVec2 pos, ImVec2 size) {
   if (!demo && audioIn.capture && audioIn.clip) warning = tr("  CLIPPING!");
   if (warning)
     ImGui::GetWindowDrawList()->AddText(ImVec2(pos.x + kStripTextOffset.x, pos.y + kStripTextOffset.y),
-                                        themed(kBad), warning);
+                                        themeColor(kBadColor), warning);
   ImGui::End();
 }

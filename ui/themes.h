@@ -20,7 +20,10 @@ inline constexpr int kThemeCount = 7;
 
 // The colours that code reads by hand, by role (indexes into Theme::colors).
 enum ThemeRole : int {
+  kWindowColor = 0,       // window background; the waterfall's lowest stop
   kCanvasColor = 1,       // map canvas and spectrum background
+  kFrameColor = 2,        // frames; the spectrum's grid
+  kButtonColor = 4,       // buttons; the waterfall's second stop
   kTextColor = 7,         // text drawn by hand
   kDimColor = 8,          // dim text
   kAccentColor = 9,       // accent and caution: sent, connecting, notes
