@@ -138,27 +138,39 @@ void sleepMs(int milliseconds) {
   if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-bool readFile(const std::string& path, std::string& out) {
+int openRegularFile(const std::string& path, uint64_t* size) {
   int fd;
-  do fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  do fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
+  if (fd < 0) return -1;
   struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
-    return false;
+    return -1;
   }
+  if (size) *size = static_cast<uint64_t>(info.st_size);
+  return fd;
+}
+
+bool readFile(const std::string& path, std::string& out, size_t maxBytes) {
+  uint64_t size = 0;
+  int fd = openRegularFile(path, &size);
+  if (fd < 0) return false;
   std::string data;
+  bool ok = size <= maxBytes;
+  if (ok) data.reserve(static_cast<size_t>(size));
   char chunk[65536];
-  for (;;) {
+  while (ok) {
     ssize_t n = read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    data.append(chunk, static_cast<size_t>(n));
+    if (n == 0) break;
+    // A read error, or a file that grew past the bound while it was read.
+    ok = n > 0 && static_cast<size_t>(n) <= maxBytes - data.size();
+    if (ok) data.append(chunk, static_cast<size_t>(n));
   }
   close(fd);
-  out = std::move(data);
-  return true;
+  if (ok) out = std::move(data);
+  return ok;
 }
 
 bool writeFile(const std::string& path, const std::string& data, unsigned mode) {

@@ -3,6 +3,7 @@
 // override that tests install before they start the code under test.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -49,8 +50,13 @@ FILE* openFile(const std::string& path, const char* mode);
 // Renames from over to in one step (both on one file system).
 bool replaceFile(const std::string& from, const std::string& to);
 void sleepMs(int milliseconds);
-// Whole regular file into out; false (out untouched) when it cannot be read.
-bool readFile(const std::string& path, std::string& out);
+// Opens a regular file for reading without ever waiting in the open (a FIFO
+// or device in its place is refused, not waited on): the descriptor, with
+// close-on-exec, or -1. size, when given, receives the file's length.
+int openRegularFile(const std::string& path, uint64_t* size = nullptr);
+// Whole regular file into out; false (out untouched) when it cannot be read
+// in full or holds more than maxBytes.
+bool readFile(const std::string& path, std::string& out, size_t maxBytes = SIZE_MAX);
 // Writes data to path (created with the given mode, or truncated), flushed
 // and synced to disk; true only when every byte reached the file.
 bool writeFile(const std::string& path, const std::string& data, unsigned mode = 0644);

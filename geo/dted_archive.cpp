@@ -89,18 +89,6 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-// A plain cell file, whole, when it is no larger than the largest cell.
-bool readCellFile(const std::string& path, std::string& out) {
-  File file(openFile(path, "rb"));
-  if (!file) return false;
-  int64_t size = fileSize(file.get());
-  if (size < 0 || static_cast<uint64_t>(size) > maxCellBytes) return false;
-  std::string bytes(static_cast<size_t>(size), '\0');
-  if (!readAt(file.get(), 0, bytes.data(), bytes.size())) return false;
-  out = std::move(bytes);
-  return true;
-}
-
 // The stored bytes of one member, through its local header.
 bool readMemberData(FILE* archive, const IndexEntry& entry, std::string& data) {
   int64_t size = fileSize(archive);
@@ -166,7 +154,8 @@ bool indexZipArchive(FILE* archive, std::map<int, IndexEntry>& index) {
 }
 
 bool readTileBytes(const std::string& root, const IndexEntry& entry, std::string& out) {
-  if (!entry.path.empty()) return readCellFile(entry.path, out);
+  // A plain cell file, whole, when it is no larger than the largest cell.
+  if (!entry.path.empty()) return readFile(entry.path, out, maxCellBytes);
 
   if (entry.compressedSize > maxMemberBytes || entry.uncompressedSize > maxMemberBytes) return false;
   if (entry.method != methodStored && entry.method != methodDeflate) return false;

@@ -8,14 +8,13 @@
 // read so far.
 #include "geo/geojson.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <iterator>
 
 #include "common/translate.h"
+#include "common/util.h"
 
 namespace geo {
 
@@ -250,20 +249,16 @@ class FileChars {
 bool readGeoJson(const std::string& text, Layer& layer) { return parse(text.begin(), text.end(), layer); }
 
 bool readGeoJsonFile(const std::string& path, Layer& layer) {
-  // Non-blocking, so that a FIFO given as a layer cannot stall the open.
-  int fd;
-  do fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  while (fd < 0 && errno == EINTR);
-  struct stat info {};
-  if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    if (fd >= 0) close(fd);
+  uint64_t size = 0;
+  int fd = openRegularFile(path, &size);
+  if (fd < 0) {
     layer.error = tr("file tidak bisa dibaca");  // the file cannot be read
     return false;
   }
   // Room for the points a file of this size usually holds (a position takes
   // some 20 bytes of text), so that the array is not copied as it grows;
   // what stays unused is never touched and costs no memory.
-  layer.points.reserve(layer.points.size() + static_cast<size_t>(info.st_size) / bytesPerPosition);
+  layer.points.reserve(layer.points.size() + static_cast<size_t>(size) / bytesPerPosition);
   auto chars = std::make_unique<FileChars>(fd);
   bool ok = parse(chars->begin(), chars->end(), layer, chars->failed);
   close(fd);

@@ -16,6 +16,10 @@ namespace geo {
 
 namespace {
 
+// A .prj holds one line of WKT, a few hundred bytes: a larger file is not
+// read (and counts as missing, like an unreadable one).
+constexpr size_t maxPrjBytes = 64 << 10;
+
 // Names of a Shapefile's sibling file with the given lower-case extension
 // (".dbf"), in the order they are looked for: in the case of the .shp
 // extension letter by letter ("ROADS.Shp" gives "ROADS.Dbf"), then lower,
@@ -49,7 +53,7 @@ bool loadShapefile(Layer& layer) {
   }
   std::string prj;  // none: geographic coordinates
   for (const std::string& name : siblingNames(stem, extension, ".prj")) {
-    if (readFile(name, prj)) break;
+    if (readFile(name, prj, maxPrjBytes)) break;
   }
   return readShapefile(prj, layer);
 }

@@ -9,17 +9,16 @@
 // file do. Faults anywhere else go on to the handler that was there before.
 #include "geo/map_file.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <mutex>
+
+#include "common/util.h"
 
 namespace geo {
 
@@ -98,17 +97,14 @@ void releaseRange(int slot) {
 
 Buffer mapFile(const std::string& path) {
   installBusHandler();
-  // Non-blocking, so that a FIFO given as a layer cannot stall the open.
-  int fd;
-  do fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  while (fd < 0 && errno == EINTR);
+  uint64_t fileSize = 0;
+  int fd = openRegularFile(path, &fileSize);
   if (fd < 0) return {};
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
+  if (fileSize == 0) {
     close(fd);
     return {};
   }
-  const size_t size = static_cast<size_t>(info.st_size);
+  const size_t size = static_cast<size_t>(fileSize);
   void* view = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
   close(fd);  // the mapping keeps the file
   if (view == MAP_FAILED) return {};

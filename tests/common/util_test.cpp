@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -163,6 +164,26 @@ TEST(Files, Failures) {
   EXPECT_FALSE(readFile(dir, out)) << "a folder is not a file";
   EXPECT_EQ(out, "untouched");
   EXPECT_FALSE(readFile("/dev/null", out)) << "a device is not a regular file";
+  // Refused at once, not waited on until somebody writes to it.
+  ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+  EXPECT_FALSE(readFile(dir + "/fifo", out)) << "a FIFO is not a regular file";
+  EXPECT_EQ(openRegularFile(dir + "/fifo"), -1);
+  // A regular file whose first read fails (nothing is mapped at address 0).
+  EXPECT_FALSE(readFile("/proc/self/mem", out)) << "a read error is a failure";
+  EXPECT_EQ(out, "untouched");
+
+  // The bound: a file of ten bytes is read with room for ten, not for nine.
+  ASSERT_TRUE(writeFile(dir + "/ten", "0123456789"));
+  EXPECT_FALSE(readFile(dir + "/ten", out, 9));
+  EXPECT_EQ(out, "untouched");
+  EXPECT_TRUE(readFile(dir + "/ten", out, 10));
+  EXPECT_EQ(out, "0123456789");
+  uint64_t size = 0;
+  int fd = openRegularFile(dir + "/ten", &size);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(size, 10u);
+  EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC);
+  close(fd);
   std::filesystem::remove_all(dir);
 }
 
