@@ -91,10 +91,12 @@ void greatCirclePoint(double lat1, double lon1, double lat2, double lon2, double
 // The terrain heights under one root: a folder tree of cell files or a ZIP
 // archive of them. Cells are read and decoded on first use and kept in a
 // cache bounded by bytes and entries that drops the least recently used
-// cell first. `open` and `tile` hold `mutex` for their whole run (reading
-// and decoding included), so every member function but `indexFolder` is
-// safe from any thread; tiles handed out stay valid while held, after the
-// cache dropped them too.
+// cell first. `open` holds `mutex` for its whole run; `tile` holds it to
+// look a cell up and to store it, but reads and decodes without it, so that
+// a thread waiting for a cell never holds up another's cached look-ups
+// (when two threads read the same cell at once, the first one stored
+// stays). Every member function but `indexFolder` is safe from any thread;
+// tiles handed out stay valid while held, after the cache dropped them too.
 struct Source {
   // (Re)builds the index on path; true when at least one cell was indexed.
   bool open(const std::string& path);
@@ -104,6 +106,8 @@ struct Source {
   void indexFolder(const std::string& folder);
   // The decoded cell whose south-west corner is (lat, lon), or null when
   // it is not indexed, unreadable or malformed (remembered, not retried).
+  // A cell read while the source is opened again is handed out but not
+  // kept.
   std::shared_ptr<const Tile> tile(int lat, int lon);
   // Bilinear ground height in metres; false with 0 where no cell exists.
   bool elevation(double lat, double lon, float& metres);
@@ -127,8 +131,9 @@ struct Source {
   // Bounds of the cache: ten level-2 cells, or a few hundred smaller ones.
   size_t cacheLimitBytes = size_t{256} << 20;
   size_t cacheLimitEntries = 2000;
-  uint64_t useCount = 0;  // clock of Cached::lastUse
-  std::mutex mutex;       // guards every member above
+  uint64_t useCount = 0;   // clock of Cached::lastUse
+  uint64_t openCount = 0;  // calls of open so far
+  std::mutex mutex;        // guards every member above
 };
 
 }  // namespace dted

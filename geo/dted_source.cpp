@@ -81,6 +81,7 @@ void Source::indexFolder(const std::string& folder) {
 
 bool Source::open(const std::string& path) {
   std::lock_guard<std::mutex> lock(mutex);
+  openCount++;
   root = path;
   index.clear();
   cache.clear();
@@ -112,23 +113,44 @@ bool Source::open(const std::string& path) {
 
 std::shared_ptr<const Tile> Source::tile(int lat, int lon) {
   if (lat < -90 || lat > 90 || lon < -180 || lon > 180) return nullptr;
-  std::lock_guard<std::mutex> lock(mutex);
-  int key = cellKey(lat, lon);
-  auto hit = cache.find(key);
-  if (hit != cache.end()) {
-    hit->second.lastUse = ++useCount;
-    return hit->second.tile;
+  const int key = cellKey(lat, lon);
+  bool indexed = false;
+  IndexEntry entry;
+  std::string from;  // root, as it was
+  uint64_t opened = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto hit = cache.find(key);
+    if (hit != cache.end()) {
+      hit->second.lastUse = ++useCount;
+      return hit->second.tile;
+    }
+    auto found = index.find(key);
+    indexed = found != index.end();
+    if (indexed) entry = found->second;
+    from = root;
+    opened = openCount;
   }
 
+  // Read and decoded without the lock, so that other threads' look-ups of
+  // cached cells never wait for it.
   std::shared_ptr<Tile> loaded;
-  auto entry = index.find(key);
   std::string bytes;
-  if (entry != index.end() && readTileBytes(root, entry->second, bytes)) {
+  if (indexed && readTileBytes(from, entry, bytes)) {
     loaded = std::make_shared<Tile>();
     if (!parseTile(bytes, *loaded)) loaded.reset();
   }
-  size_t bytesNeeded = loaded ? loaded->heights.size() * sizeof(int16_t) : 0;
 
+  std::lock_guard<std::mutex> lock(mutex);
+  // Opened again meanwhile: the cell belongs to the old index.
+  if (opened != openCount) return loaded;
+  // Another thread read the same cell meanwhile: its result stays.
+  auto raced = cache.find(key);
+  if (raced != cache.end()) {
+    raced->second.lastUse = ++useCount;
+    return raced->second.tile;
+  }
+  size_t bytesNeeded = loaded ? loaded->heights.size() * sizeof(int16_t) : 0;
   // Drop the least recently used cells until the new one fits both bounds.
   while (!cache.empty() &&
          (cache.size() >= cacheLimitEntries || cacheBytes + bytesNeeded > cacheLimitBytes)) {

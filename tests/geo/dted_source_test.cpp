@@ -3,9 +3,13 @@
 // Deflate64, bzip2), archives damaged on purpose, archives past 2 GiB, cell
 // keys at the date line, and the least-recently-used cache.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
+#include <fstream>
+#include <future>
 #include <thread>
 
 #include "common/util.h"
@@ -61,6 +65,18 @@ ZipLayout layout(const std::string& zip) {
           (static_cast<uint8_t>(zip[at + 32]) | static_cast<uint8_t>(zip[at + 33]) << 8);
   }
   return l;
+}
+
+// Waits (at most 30 s) until thread, once known, sits in the system call
+// that opens a file: a cell read waiting at a FIFO.
+bool waitsInOpen(const std::atomic<pid_t>& thread) {
+  for (int waited = 0; waited < 30000; waited++, sleepMs(1)) {
+    if (thread == 0) continue;
+    std::ifstream call("/proc/self/task/" + std::to_string(thread.load()) + "/syscall");
+    long number = -1;
+    if (call >> number && number == SYS_openat) return true;
+  }
+  return false;
 }
 
 // Two level-0 cells in a folder, and the heights each must show.
@@ -363,6 +379,38 @@ TEST_F(TwoCells, ManyThreadsShareOneSource) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(wrong, 0);
+  // Cells read by two threads at once are counted once.
+  size_t held = 0;
+  for (const auto& [key, cached] : source.cache)
+    if (cached.tile) held += cached.tile->heights.size() * sizeof(int16_t);
+  EXPECT_EQ(source.cacheBytes, held);
+}
+
+TEST_F(TwoCells, AReadThatNeverEndsHoldsUpNoOtherLookUp) {
+  std::string archive = zip({"-0"});
+  dted::Source source;
+  ASSERT_TRUE(source.open(archive));
+  auto cached = source.tile(51, -1);
+  ASSERT_TRUE(cached);
+  stallCellReads(archive);
+  std::atomic<pid_t> reader{0};
+  auto stalled = std::async(std::launch::async, [&] {
+    reader = gettid();
+    return source.tile(-7, 106);
+  });
+  ASSERT_TRUE(waitsInOpen(reader));
+  bool free = source.mutex.try_lock();
+  if (free) {
+    source.mutex.unlock();
+    EXPECT_EQ(source.tile(51, -1), cached);
+    // Opened again while the old archive's cell is still being read.
+    ASSERT_TRUE(source.open(dir.file("cells")));
+  }
+  EXPECT_TRUE(free) << "the lock is held through the read";
+  ASSERT_TRUE(releaseStalledRead(archive));
+  EXPECT_FALSE(stalled.get());  // the FIFO had nothing to read
+  // The old archive's null cell was not kept for the new index.
+  if (free) expectCells(source);
 }
 
 }  // namespace

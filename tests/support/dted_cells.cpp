@@ -1,6 +1,12 @@
 #include "tests/support/dted_cells.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "common/util.h"
@@ -49,4 +55,30 @@ bool gdalValueAt(const std::string& raster, double lat, double lon, double& valu
   char* end = nullptr;
   value = std::strtod(read.output.c_str(), &end);
   return end != read.output.c_str();
+}
+
+std::string zipCells(const std::string& folder, const std::string& archive) {
+  CommandResult zipped =
+      runCommand({"sh", "-c", "cd \"$1\" && exec zip -q -r -0 \"$2\" .", "sh", folder, archive});
+  return zipped.exitCode == 0 ? "" : "zip failed: " + zipped.output;
+}
+
+void stallCellReads(const std::string& archive) {
+  std::remove(archive.c_str());
+  mkfifo(archive.c_str(), 0600);
+}
+
+bool releaseStalledRead(const std::string& archive) {
+  // A writer's open that does not wait succeeds once a reader waits in its
+  // own open, and lets that reader go.
+  for (int waited = 0; waited < 30000; waited++) {
+    int fd = open(archive.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      close(fd);
+      return true;
+    }
+    if (errno != ENXIO) return false;
+    sleepMs(1);
+  }
+  return false;
 }

@@ -22,3 +22,16 @@ std::string makeDtedCell(const std::string& path, int lat, int lon, int level, c
 // The value GDAL reads from a raster at a place (gdallocationinfo -geoloc);
 // false when it reads none.
 bool gdalValueAt(const std::string& raster, double lat, double lon, double& value);
+
+// A ZIP archive (stored, not compressed) of everything under folder, made
+// by zip; empty on success, else zip's output.
+std::string zipCells(const std::string& folder, const std::string& archive);
+
+// Cell reads that cannot finish: puts a FIFO in the place of an archive that
+// a dted::Source has already indexed, so that every later read of one of
+// its cells opens the FIFO and waits in that open, with nobody writing,
+// until releaseStalledRead lets it go.
+void stallCellReads(const std::string& archive);
+// Waits (at most 30 s) for a read waiting at the FIFO and lets it go with
+// nothing to read, so that its cell comes out null; false when none came.
+bool releaseStalledRead(const std::string& archive);
