@@ -101,6 +101,51 @@ TEST_F(Chat, MessageToAStationHeardOnTheRadioIsAcknowledged) {
   EXPECT_EQ(places(), before + 1) << "the box too";
 }
 
+TEST_F(Chat, UnansweredMessageCountsItsSendsAndEndsFailed) {
+  ASSERT_TRUE(me.up(true, false));  // nobody on the channel answers
+  ui.openChat("N0BBB-2");
+  driver.frames();
+  ASSERT_TRUE(driver.type("##msg", "Ada yang dengar?"));
+  ASSERT_TRUE(driver.click("KIRIM"));
+  EXPECT_TRUE(driver.shows("[kirim 1/4]"));
+
+  // Retries 30, 60 and 90 s after the one before; 120 s after the fourth
+  // send the message is given up.
+  struct Step {
+    double seconds;
+    const char* mark;
+  } steps[] = {{30, "[kirim 2/4]"}, {60, "[kirim 3/4]"}, {90, "[kirim 4/4]"}, {120, "[GAGAL]"}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.mark);
+    clock.advance(step.seconds - 1);
+    me.tick();
+    driver.frames();
+    EXPECT_FALSE(driver.shows(step.mark)) << "not yet";
+    clock.advance(1);
+    me.tick();
+    driver.frames();
+    EXPECT_TRUE(driver.shows(step.mark));
+  }
+  EXPECT_EQ(driver.textColor("[GAGAL]"), themeColor(kBadColor));
+  EXPECT_FALSE(driver.shows("[kirim"));
+  ASSERT_TRUE(me.waitRf(3));
+  EXPECT_EQ(me.onAir().size(), 4u) << "four copies on the air";
+}
+
+TEST_F(Chat, TextsFromTheAirAreShownPrintable) {
+  me.core.messages.push_back(received("N0BBB-2", "halo\x01\x1b[2J\xff\xc3 73"));
+  ui.openChat("N0BBB-2");
+  driver.frames();
+  ui.dialogStart = ImGui::GetTime() - 60;  // the box has typed it all
+  driver.frames();
+  int shown = 0;
+  for (const DrawnText& text : driver.texts) {
+    shown += text.text.find("halo..[2J.. 73") != std::string::npos;
+    for (char c : text.text) EXPECT_FALSE(c == '\x01' || c == '\x1b') << "a control byte drawn";
+  }
+  EXPECT_GE(shown, 2) << "the history and the dialog box";
+}
+
 TEST_F(Chat, DoubleClickOnTheMapOpensTheChat) {
   Core::Station& heard = me.core.stations["N0BBB-2"];
   heard.call = "N0BBB-2";

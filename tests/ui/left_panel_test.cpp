@@ -128,6 +128,9 @@ TEST_F(LeftPanel, ClickSelectsAndCentresTheMap) {
   EXPECT_EQ(core.config.mapLon, 112.75);
   EXPECT_EQ(core.config.mapZoom, 9) << "the zoom stays";
   EXPECT_FALSE(ui.chatOpen);
+  ASSERT_TRUE(driver.click("Detail"));
+  EXPECT_TRUE(driver.shows("-7.25000, 112.75000")) << "the details of the station chosen";
+  ASSERT_TRUE(driver.click("Stasiun"));
 
   item = row("YB3CCC");
   ASSERT_TRUE(item);
