@@ -5,10 +5,12 @@
 // device. Each picture is kept for a reviewer (scripts/screens).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/fonts.h"
 #include "common/translate.h"
@@ -17,6 +19,7 @@
 #include "map/texture.h"
 #include "map/tiles.h"
 #include "radio/audio_devices.h"
+#include "radio/spectrum.h"
 #include "resources/resources.h"
 #include "tests/support/alsa_fixture.h"
 #include "tests/support/fake_clock.h"
@@ -116,6 +119,22 @@ struct RadioScreens : testing::Test {
   }
 
   Picture::Rgb colour(int role) const { return rgbOf(currentTheme().colors[role]); }
+
+  // The spectrum's plot found by its background (c1) in the left half; the
+  // waterfall is the panel of the same width 8 pixels to its right.
+  struct Plot {
+    int top, bottom, panel, waterfall;
+  };
+  Plot plotOf(const Picture& picture) const {
+    int left = picture.width, right = 0, top = picture.height, bottom = 0;
+    for (int y = 0; y < picture.height; y++)
+      for (int x = 0; x < picture.width / 2; x++)
+        if (near(picture.at(x, y), colour(1), 2)) {
+          left = std::min(left, x), right = std::max(right, x);
+          top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    return {top, bottom, right - left + 1, right + 1 + 8};
+  }
 };
 
 TEST_F(RadioScreens, RadioTabOnTheDummyRadio) {
@@ -182,17 +201,9 @@ TEST_F(RadioScreens, SpectrumAndWaterfallOfTheTwoTones) {
   picture = frame(tab);
   keepScreen(picture, "spectrum-1200-2200.png");
 
-  // The plot's background (c1) gives the left panel; the waterfall is the
-  // panel of the same width 8 pixels to its right, in the right half.
-  int left = width, right = 0, top = height, bottom = 0;
-  for (int y = 0; y < height; y++)
-    for (int x = 0; x < width / 2; x++)
-      if (near(picture.at(x, y), colour(1), 2)) {
-        left = std::min(left, x), right = std::max(right, x);
-        top = std::min(top, y), bottom = std::max(bottom, y);
-      }
-  ASSERT_GT(right - left, 200);
-  const int panel = right - left + 1, waterfall = right + 1 + 8;
+  const Plot plot = plotOf(picture);
+  ASSERT_GT(plot.panel, 200);
+  const int top = plot.top, bottom = plot.bottom, panel = plot.panel, waterfall = plot.waterfall;
   auto column = [&](float hz) { return waterfall + static_cast<int>(hz / kTopHz * panel); };
   auto lit = [&](float hz) {
     int x = column(hz);
@@ -216,6 +227,59 @@ TEST_F(RadioScreens, SpectrumAndWaterfallOfTheTwoTones) {
   frame(tab);
   EXPECT_EQ(ui->waterfallKey.range, 70.25f);
   EXPECT_EQ(ui->waterfallKey.theme, 6);
+}
+
+// A plot of 100 pixels shows the newest 100 waterfall rows one to a pixel;
+// the picture is rebuilt when an analysis arrives or the scale changes, and
+// only then.
+TEST_F(RadioScreens, WaterfallShowsTheNewestRowsAndIsRebuiltOnChange) {
+  const int width = 600, height = 160;
+  open(width, height);
+  auto draw = [&] {
+    const float plot = 100;  // the child's height less the label row
+    ImGui::BeginChild("spectrum", ImVec2(width - 40, plot + ImGui::GetFontSize() + 2));
+    ui->drawSpectrum(0);
+    ImGui::EndChild();
+  };
+  // 150 analyses of a 2200 Hz tone at half scale, then 101 of silence: the
+  // newest 100 rows are silent (the 101st is the one whose window still
+  // held half tone), the 100 older ones hold the tone.
+  std::vector<int16_t> samples;
+  for (int n = 0; n < Spectrum::fftSize + 149 * Spectrum::hop; n++)
+    samples.push_back(static_cast<int16_t>(std::lround(16384 * std::sin(2 * M_PI * 2200 * n / 11025))));
+  samples.resize(samples.size() + 101 * Spectrum::hop, 0);
+  ui->audioIn.feed(samples.data(), samples.size());
+  ASSERT_EQ(ui->audioIn.frames, 251u);
+  Picture picture = frame(draw);
+  keepScreen(picture, "waterfall-newest-100-rows.png");
+
+  const Plot plot = plotOf(picture);
+  ASSERT_GT(plot.panel, 200);
+  // The curve's lowest row softens the edge under the plot: its rows are
+  // counted from the top.
+  const int top = plot.top, bottom = top + 99, panel = plot.panel, waterfall = plot.waterfall;
+  const int x2200 = waterfall + static_cast<int>(2200 / kTopHz * panel);
+  // Under the tone marker's tick, 6 pixels from the top.
+  auto dark = [&](const Picture& p, int x) {
+    return p.share(x - 1, top + 6, x + 2, bottom + 1, colour(0), 6);
+  };
+  EXPECT_GT(dark(picture, x2200), 0.99) << "only the silent rows, none of the older tone";
+
+  // The same analyses with other values: the picture stays as it is.
+  std::fill(ui->audioIn.waterfall.begin(), ui->audioIn.waterfall.end(), 0.0f);
+  picture = frame(draw);
+  EXPECT_GT(dark(picture, x2200), 0.99) << "not rebuilt without a new analysis";
+  // A new floor recolours it: 0 dB is now white everywhere.
+  core.config.specFloor = -91;
+  picture = frame(draw);
+  EXPECT_TRUE(near(picture.at(x2200, top + 50), Picture::Rgb{255, 255, 255}, 2));
+  EXPECT_TRUE(near(picture.at(waterfall + panel / 10, top + 50), Picture::Rgb{255, 255, 255}, 2));
+  // And so does a new analysis.
+  std::fill(ui->audioIn.waterfall.begin(), ui->audioIn.waterfall.end(), -120.0f);
+  std::vector<int16_t> silence(Spectrum::hop, 0);
+  ui->audioIn.feed(silence.data(), silence.size());
+  picture = frame(draw);
+  EXPECT_GT(dark(picture, x2200), 0.99);
 }
 
 TEST_F(RadioScreens, SpectrumStripUnderTheMap) {
