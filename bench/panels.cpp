@@ -5,6 +5,9 @@
 //     line every frame (the oldest going), and the engine console with 500;
 //   - the left pane's station list with 3000 stations;
 //   - the whole main screen (top bar, the three panes) with all of it;
+//   - the spectrum tab fed the demo signal, 1/60 s of it a frame, and the
+//     waterfall picture rebuilt on its own (the texture upload needs GL and
+//     is left out), and one frame of the opening;
 // beside a frame with empty panes, and the packet log drawn line by line
 // as wrapped text without the list clipper, for comparison.
 #include <imgui.h>
@@ -13,11 +16,17 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/util.h"
 #include "engine/core.h"
 #include "map/tile_sources.h"
 #include "map/tiles.h"
+#include "radio/spectrum.h"
+#include "ui/avatar.h"
+#include "ui/opening.h"
+#include "ui/spectrum_view.h"
+#include "ui/themes.h"
 #include "ui/ui.h"
 
 namespace {
@@ -103,6 +112,11 @@ double wholeScreen(Ui& ui) {
   return (threadCpuSeconds() - start) / kFrames;
 }
 
+// The clock of the demo signal: 1/60 s further at every frame.
+double demoNow = 1000;
+double demoClock() { return demoNow; }
+time_t wallClock() { return 1700000000; }
+
 void print(const char* what, double seconds) { std::printf("  %-58s %8.1f us\n", what, seconds * 1e6); }
 
 }  // namespace
@@ -162,6 +176,29 @@ int main() {
   print("station list, 3000 stations",
         perFrame(panes.left.pos, panes.left.size, [&] { ui.drawLeftPanel(); }));
   print("main screen: top bar, list, map pane, packet log", wholeScreen(ui));
+
+  // The demo signal gives an analysis about every third frame; the
+  // waterfall picture would be rebuilt for each.
+  setClockOverride(demoClock, wallClock);
+  ui.demo = true;
+  ui.bottomTab = 2;
+  ui.spectrumTabShown = true;
+  print("spectrum tab, demo signal (analyses, curve, level)",
+        perFrame(
+            panes.bottom.pos, panes.bottom.size, [&] { ui.drawBottomPanel(); },
+            [&] {
+              demoNow += 1.0 / 60;
+              ui.pumpAudio();
+            }));
+  std::vector<uint8_t> rgba;
+  double start = threadCpuSeconds();
+  for (int i = 0; i < kFrames; ++i) waterfallPixels(ui.audioIn, -90, 70, currentTheme(), rgba);
+  print("waterfall picture rebuilt, 372 x 200", (threadCpuSeconds() - start) / kFrames);
+  ui.demo = false;
+  setClockOverride(nullptr, nullptr);
+  const Avatar avatar = avatarOf(core.config);
+  print("opening at 5 s, the whole window",
+        perFrame(ImVec2(0, 0), kDisplay, [&] { drawSplash(5.0, avatar); }));
 
   ImGui::DestroyContext();
   return 0;
