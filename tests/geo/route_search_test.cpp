@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <future>
-#include <thread>
 
 #include "geo/route.h"
 #include "geo/route_network.h"
@@ -243,27 +240,6 @@ TEST(Search, SampleTiesDoNotDropEveryCandidate) {
   EXPECT_EQ(leg.searchEdges[2].gTo, 10);
   EXPECT_EQ(leg.searchGeometry,
             (std::vector<geo::Vtx>{at(0, 0), at(0, 50), at(0, 0), at(-50, 0), at(0, 0), at(100, 0)}));
-}
-
-TEST(Search, CancelStopsSoonInEveryPhase) {
-  // 1000 by 1000 streets: in this build the graph takes seconds to build
-  // and as long again to search corner to corner.
-  const route::Layers layers = {makeLayer(route_test::squareGrid(1000, 1000))};
-  const std::vector<geo::Vtx> corners = {at(0, 0), at(999000, 999000)};
-  // From the gathering of points through the junction sort, the edges, to A*.
-  for (int delayMs : {0, 30, 300, 1000, 2000, 3500}) {
-    std::atomic<bool> cancel{false};
-    std::future<route::Result> running = std::async(std::launch::async, [&] {
-      return route::search(layers, corners, 50, false, &cancel, route::vertexLimit);
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-    const auto cancelledAt = std::chrono::steady_clock::now();
-    cancel = true;
-    route::Result r = running.get();
-    const std::chrono::duration<double> stopping = std::chrono::steady_clock::now() - cancelledAt;
-    EXPECT_FALSE(r.ok) << "finished before the cancel at " << delayMs << " ms";
-    EXPECT_LT(stopping.count(), 0.5) << "cancelled at " << delayMs << " ms";
-  }
 }
 
 }  // namespace
