@@ -27,6 +27,9 @@ struct FrameDialogs {
   bool afterFrame(Core& core, Ui& ui, SDL_Window* owner);
   // Inside the ImGui frame: the path prompt where no dialog program exists.
   void drawPrompt() { dialog.drawPrompt(); }
+  // A GPX export waits for its Save dialog or is in it; "Keluar" lets the
+  // dialog end first, so that an export asked for with it is not lost.
+  bool savePending() const { return !gpxText.empty(); }
 
   FileDialog dialog;
   bool wantOpen = false;  // the open dialog is to start after this frame

@@ -177,7 +177,7 @@ struct FrameLoop {
 
     // Dialogs run after the frame, without the engine lock.
     dialogs.afterFrame(core, ui, window);
-    return !wantQuit && !captured;
+    return !(wantQuit && !dialogs.savePending()) && !captured;
   }
 
   // Every waiting event, ImGui's backend first; false on a quit.

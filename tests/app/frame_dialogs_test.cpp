@@ -168,6 +168,23 @@ TEST_F(GpxExport, CancelledDialogWritesNothing) {
   EXPECT_TRUE(dialogs.gpxText.empty());
 }
 
+// "Keluar" chosen in the frame of an export: the loop goes on until the
+// Save dialog has ended, and the file is written.
+TEST_F(GpxExport, QuitWaitsForTheSave) {
+  ASSERT_TRUE(programs.add("zenity", zenityScript(work, work.file("last.gpx"))));
+  ui.map.exportGpx = true;
+  ui.wantQuit = true;
+  dialogs.take(ui);
+  EXPECT_TRUE(dialogs.savePending());
+  dialogs.afterFrame(core, ui, nullptr);
+  EXPECT_TRUE(dialogs.savePending()) << "the dialog is open";
+  bool written = false;
+  ASSERT_TRUE(untilClosed(written));
+  EXPECT_FALSE(dialogs.savePending());
+  std::string text;
+  EXPECT_TRUE(readFile(work.file("last.gpx"), text));
+}
+
 // An export asked for while the Open dialog is up waits for it to end.
 TEST_F(GpxExport, WaitsForTheOpenDialog) {
   ASSERT_TRUE(programs.add("zenity", zenityScript(work, work.file("later.gpx"), work.file("roads.geojson"))));

@@ -444,20 +444,36 @@ TEST_F(RouteOnMap, TheEndOfTheMapWaitsForItsWorkers) {
   EXPECT_TRUE(held.hasFinished());
 }
 
+// The real search, begun only once its flag is raised: the worker of a
+// search cancelled while it runs.
+route::Result realSearchOnceCancelled(const route::Layers& layers, const std::vector<geo::Vtx>& waypoints,
+                                      double radiusM, bool vehicleMode, const std::atomic<bool>* cancel,
+                                      uint64_t vertexLimit) {
+  HeldSearch& held = HeldSearch::instance();
+  held.run(layers, waypoints, radiusM, vehicleMode, cancel, vertexLimit);
+  route::Result r = route::search(layers, waypoints, radiusM, vehicleMode, cancel, vertexLimit);
+  std::lock_guard<std::mutex> lock(held.mutex);
+  held.answer = r;
+  return r;
+}
+
 TEST_F(RouteOnMap, RealSearchStopsWhenCancelled) {
-  // 600 x 600 streets: a box over most of them and a long junction sort.
+  // 600 x 600 streets: uncancelled, seconds of graph build and A*.
   map.layers.push_back(route_test::makeLayer(route_test::squareGrid(600, kBlock)));
   route().active = true;
+  route().search = realSearchOnceCancelled;
   route().addPoint(at(0, 0));
   route().addPoint(at(599 * kBlock, 599 * kBlock));
+  HeldSearch& held = HeldSearch::instance();
+  held.honoursFlag = true;
+  held.answer.ok = true;
   engage();
-  sleepMs(100);  // most likely into the graph build or the A* by now; any moment will do
-  const auto start = std::chrono::steady_clock::now();
+  held.waitStarted();
   route().reset();
   EXPECT_FALSE(route().searching());
   ASSERT_TRUE(waitReal([&] { return route().stopping.empty(); }, 20, [&] { ui.frames(); }));
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("the cancelled search's worker ended after %.1f ms\n", seconds * 1000);
+  std::lock_guard<std::mutex> lock(held.mutex);
+  EXPECT_FALSE(held.answer.ok) << "the search saw its flag";
   EXPECT_FALSE(route().result.ok);
 }
 
