@@ -241,6 +241,18 @@ TEST_F(BottomPanel, StatisticsWithTheServersAndTheirErrors) {
   core.config.agwServer = false;
   driver.frames();
   EXPECT_FALSE(driver.shows("AGW: "));
+
+  // The KISS server's port taken too: its error in red, while it is on.
+  core.stop();
+  core.config.kissServerPort = holder.port;
+  core.start();
+  ASSERT_FALSE(core.kissServer.error.empty());
+  driver.frames();
+  EXPECT_EQ(driver.textColor("KISS: " + core.kissServer.error), themeColor(kBadColor));
+  EXPECT_FALSE(driver.shows("AGW: "));
+  core.config.kissServer = false;
+  driver.frames();
+  EXPECT_FALSE(driver.shows("KISS: "));
 }
 
 }  // namespace
