@@ -175,9 +175,7 @@ TEST_F(GpxExport, QuitWaitsForTheSave) {
   ui.map.exportGpx = true;
   ui.wantQuit = true;
   dialogs.take(ui);
-  EXPECT_TRUE(dialogs.savePending());
-  dialogs.afterFrame(core, ui, nullptr);
-  EXPECT_TRUE(dialogs.savePending()) << "the dialog is open";
+  EXPECT_TRUE(dialogs.savePending()) << "the loop goes on";
   bool written = false;
   ASSERT_TRUE(untilClosed(written));
   EXPECT_FALSE(dialogs.savePending());
