@@ -214,6 +214,8 @@ int main(int argc, char** argv) {
     view.begin3d(45.5, 8.5, 0.0025);
     double gridStart = seconds();
     view.buildGrid(19);
+    view.gridJob.wait();
+    view.buildGrid(19);
     double gridSeconds = seconds() - gridStart;
     const int frames = 100;
     double cpu = 0;

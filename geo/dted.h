@@ -111,6 +111,14 @@ struct Source {
   std::shared_ptr<const Tile> tile(int lat, int lon);
   // Bilinear ground height in metres; false with 0 where no cell exists.
   bool elevation(double lat, double lon, float& metres);
+  // Bilinear heights at every crossing of a row of latitude and a column
+  // of longitude (degrees; a row or column that is not a number is left
+  // out), row by row: metres holds the height, known is 1 where a cell
+  // holds the point (0 and 0 elsewhere). Each run of rows and columns in
+  // one cell looks the cell up once, so a lattice in order reads each of
+  // its cells once, however few the cache can hold.
+  void lattice(const std::vector<double>& lats, const std::vector<double>& lons, std::vector<float>& metres,
+               std::vector<uint8_t>& known);
   // Ground, sight line and (with curvature) the earth's bulge for an
   // effective radius of 4/3 the earth's between two places, heights in
   // metres above sea level; one sample per 100 m, 200 to 4000 of them.

@@ -35,6 +35,47 @@ bool Source::elevation(double lat, double lon, float& metres) {
   return true;
 }
 
+void Source::lattice(const std::vector<double>& lats, const std::vector<double>& lons,
+                     std::vector<float>& metres, std::vector<uint8_t>& known) {
+  metres.assign(lats.size() * lons.size(), 0);
+  known.assign(metres.size(), 0);
+  // Consecutive rows (or columns) in the same cell row (or column).
+  struct Run {
+    size_t first, end;
+    int cell;
+  };
+  auto runs = [](const std::vector<double>& degrees, double low, double high) {
+    std::vector<Run> out;
+    for (size_t i = 0; i < degrees.size(); i++) {
+      if (!(degrees[i] >= low && degrees[i] <= high)) continue;
+      int cell = static_cast<int>(std::floor(degrees[i]));
+      if (!out.empty() && out.back().end == i && out.back().cell == cell) {
+        out.back().end++;
+      } else {
+        out.push_back({i, i + 1, cell});
+      }
+    }
+    return out;
+  };
+  // The date line is the west edge of the W180 cells.
+  std::vector<double> wrapped = lons;
+  for (double& lon : wrapped)
+    if (lon == 180) lon = -180;
+  const std::vector<Run> rows = runs(lats, -90, 90), columns = runs(wrapped, -180, 180);
+  for (const Run& column : columns) {
+    for (const Run& row : rows) {
+      std::shared_ptr<const Tile> cell = tile(row.cell, column.cell);
+      if (!cell) continue;
+      for (size_t i = row.first; i < row.end; i++) {
+        for (size_t j = column.first; j < column.end; j++) {
+          metres[i * lons.size() + j] = cell->interpolate(lats[i], wrapped[j]);
+          known[i * lons.size() + j] = 1;
+        }
+      }
+    }
+  }
+}
+
 float Tile::interpolate(double lat, double lon) const {
   double fy = (lat - std::floor(lat)) * (rows - 1);
   double fx = (lon - std::floor(lon)) * (cols - 1);

@@ -54,6 +54,7 @@ void MapView::draw(Core& core, Tiles& tiles) {
   const Pointer pointer = readPointer();
   const bool clicked = trackClick(pointer);
   handleOrbitDrag(config, pointer.hovered);
+  terrain.pollLos();
   if (terrain.view3d) {
     pressed = false;
     draw3d(drawList, config, tiles, pointer.hovered);

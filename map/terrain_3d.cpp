@@ -5,7 +5,10 @@
 // [SECTION] Grid
 // [SECTION] Drawing
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <exception>
 
 #include "common/translate.h"
 #include "common/util.h"
@@ -50,6 +53,7 @@ ImU32 opaque(float red, float green, float blue) {
 // [SECTION] Grid
 
 void TerrainView::buildGrid(int highestZoom) {
+  Grid wanted;
   double cx = viewCentre[0], cy = viewCentre[1], span = viewExtent;
   if (pointCount == 2) {
     double ax = geo::mercX(pointLon[0]), ay = geo::mercY(pointLat[0]);
@@ -58,63 +62,108 @@ void TerrainView::buildGrid(int highestZoom) {
     cy = (ay + by) / 2;
     span = std::max(1.35 * std::max(std::abs(ax - bx), std::abs(ay - by)), 0.0001);
   }
-  double extent = std::min(span, kMaxGridExtent);
+  const double extent = std::min(span, kMaxGridExtent);
   if (!(extent > 0)) return;
-  int z = std::min(highestZoom, std::max(0, static_cast<int>(std::floor(std::log2(4 / extent)))));
+  const int z = std::min(highestZoom, std::max(0, static_cast<int>(std::floor(std::log2(4 / extent)))));
+  wanted.centre[0] = cx;
+  wanted.centre[1] = cy;
+  wanted.extent = extent;
+  wanted.zoom = z;
   // The tile zoom counts too: another tile source with another deepest
   // zoom drapes other tiles over the same area.
-  if (extent == gridExtent && cx == gridCentre[0] && cy == gridCentre[1] && z == tileZoom) return;
+  auto covers = [&](double centreX, double centreY, double gridWidth, int zoom) {
+    return gridWidth == extent && centreX == cx && centreY == cy && zoom == z;
+  };
 
-  const int n = 1 << z;
-  int x0 = static_cast<int>(std::floor((cx - extent / 2) * n));
-  int x1 = static_cast<int>(std::floor((cx + extent / 2) * n));
-  int y0 = std::max(0, static_cast<int>(std::floor((cy - extent / 2) * n)));
-  int y1 = std::min(n - 1, static_cast<int>(std::floor((cy + extent / 2) * n)));
-  int cols = x1 - x0 + 1, rows = y1 - y0 + 1;
-  int s = std::clamp(kGridCells / std::max(cols, rows), 8, 64);
-
-  gridCentre[0] = cx;
-  gridCentre[1] = cy;
-  gridExtent = extent;
-  tileZoom = z;
-  tileX0 = x0;
-  tileY0 = y0;
-  tileCols = cols;
-  tileRows = rows;
-  samplesPerTile = s;
-
-  const int across = cols * s + 1, down = rows * s + 1;
-  gridHeights.assign(static_cast<size_t>(across) * down, 0);
-  float lowest = 1e30f, highest = -1e30f;
-  for (int j = 0; j < down; j++) {
-    double lat = geo::mercLatitude((y0 + static_cast<double>(j) / s) / n);
-    for (int k = 0; k < across; k++) {
-      float& metres = gridHeights[static_cast<size_t>(j) * across + k];
-      source->elevation(lat, longitudeOf((x0 + static_cast<double>(k) / s) / n), metres);
-      lowest = std::min(lowest, metres);
-      highest = std::max(highest, metres);
+  if (gridJob.valid() && gridJob.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    try {
+      Grid done = gridJob.get();
+      if (covers(done.centre[0], done.centre[1], done.extent, done.zoom)) {
+        gridCentre[0] = done.centre[0];
+        gridCentre[1] = done.centre[1];
+        gridExtent = done.extent;
+        tileZoom = done.zoom;
+        tileX0 = done.x0;
+        tileY0 = done.y0;
+        tileCols = done.cols;
+        tileRows = done.rows;
+        samplesPerTile = done.samplesPerTile;
+        metresPerWorld = done.metresPerWorld;
+        baseHeight = done.baseHeight;
+        exaggeration = done.exaggeration;
+        gridHeights = std::move(done.heights);
+        gridShade = std::move(done.shade);
+      }
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "APRS Skelvo: 3D grid failed: %s\n", error.what());
     }
+    gridJob = {};
   }
-  baseHeight = lowest;
-  metresPerWorld = kEquatorMetres * std::cos(geo::mercLatitude(cy) / kDegrees);
+  // One task at a time: one for another area is let finish first.
+  if (!source || gridJob.valid() || covers(gridCentre[0], gridCentre[1], gridExtent, tileZoom)) return;
+  try {
+    gridJob = std::async(std::launch::async, &TerrainView::computeGrid, source, wanted);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "APRS Skelvo: 3D grid not started: %s\n", error.what());
+  }
+}
+
+TerrainView::Grid TerrainView::computeGrid(std::shared_ptr<dted::Source> source, Grid wanted) {
+  Grid grid = std::move(wanted);
+  const double cx = grid.centre[0], cy = grid.centre[1], extent = grid.extent;
+  const int n = 1 << grid.zoom;
+  grid.x0 = static_cast<int>(std::floor((cx - extent / 2) * n));
+  int x1 = static_cast<int>(std::floor((cx + extent / 2) * n));
+  grid.y0 = std::max(0, static_cast<int>(std::floor((cy - extent / 2) * n)));
+  int y1 = std::min(n - 1, static_cast<int>(std::floor((cy + extent / 2) * n)));
+  grid.cols = x1 - grid.x0 + 1;
+  grid.rows = y1 - grid.y0 + 1;
+  const int s = std::clamp(kGridCells / std::max(grid.cols, grid.rows), 8, 64);
+  grid.samplesPerTile = s;
+
+  const int across = grid.cols * s + 1, down = grid.rows * s + 1;
+  std::vector<double> lats(down), lons(across);
+  for (int j = 0; j < down; j++) lats[j] = geo::mercLatitude((grid.y0 + static_cast<double>(j) / s) / n);
+  for (int k = 0; k < across; k++) lons[k] = longitudeOf((grid.x0 + static_cast<double>(k) / s) / n);
+  std::vector<uint8_t> known;
+  source->lattice(lats, lons, grid.heights, known);
+  const auto [lowest, highest] = std::minmax_element(grid.heights.begin(), grid.heights.end());
+  grid.baseHeight = *lowest;
+  grid.metresPerWorld = kEquatorMetres * std::cos(geo::mercLatitude(cy) / kDegrees);
   // The relief takes about 14 % of the grid's width.
-  exaggeration = static_cast<float>(
-      std::clamp(extent * 0.14 * metresPerWorld / std::max<double>(highest - lowest, 1), 1.0, 8.0));
+  grid.exaggeration = static_cast<float>(
+      std::clamp(extent * 0.14 * grid.metresPerWorld / std::max<double>(*highest - *lowest, 1), 1.0, 8.0));
 
   // Light from the north-west, on slopes exaggerated as drawn.
-  const double spacing = metresPerWorld / n / s;  // metres between samples
-  gridShade.assign(gridHeights.size(), 1);
+  const double spacing = grid.metresPerWorld / n / s;  // metres between samples
+  grid.shade.assign(grid.heights.size(), 1);
   auto at = [&](int j, int k) {
-    return gridHeights[static_cast<size_t>(std::clamp(j, 0, down - 1)) * across +
-                       std::clamp(k, 0, across - 1)];
+    return grid
+        .heights[static_cast<size_t>(std::clamp(j, 0, down - 1)) * across + std::clamp(k, 0, across - 1)];
   };
   for (int j = 0; j < down; j++) {
     for (int k = 0; k < across; k++) {
       double slopes = (at(j + 1, k) - at(j - 1, k)) + (at(j, k + 1) - at(j, k - 1));
-      gridShade[static_cast<size_t>(j) * across + k] =
-          static_cast<float>(std::clamp(1 + 1.2 * exaggeration * slopes / (2 * spacing), 0.45, 1.15));
+      grid.shade[static_cast<size_t>(j) * across + k] =
+          static_cast<float>(std::clamp(1 + 1.2 * grid.exaggeration * slopes / (2 * spacing), 0.45, 1.15));
     }
   }
+  return grid;
+}
+
+bool TerrainView::gridHeight(double worldX, double worldY, float& metres) const {
+  if (gridExtent <= 0 || samplesPerTile <= 0 || gridHeights.empty()) return false;
+  const int s = samplesPerTile, n = 1 << tileZoom;
+  const int across = tileCols * s + 1, down = tileRows * s + 1;
+  // Beyond the grid's edge, the height at the nearest edge.
+  double fk = std::clamp((worldX * n - tileX0) * s, 0.0, across - 1.0);
+  double fj = std::clamp((worldY * n - tileY0) * s, 0.0, down - 1.0);
+  int k = std::min(static_cast<int>(fk), across - 2), j = std::min(static_cast<int>(fj), down - 2);
+  float tk = static_cast<float>(fk - k), tj = static_cast<float>(fj - j);
+  auto h = [&](int row, int col) { return gridHeights[static_cast<size_t>(row) * across + col]; };
+  metres = (h(j, k) * (1 - tk) + h(j, k + 1) * tk) * (1 - tj) +
+           (h(j + 1, k) * (1 - tk) + h(j + 1, k + 1) * tk) * tj;
+  return true;
 }
 
 // [SECTION] Drawing
@@ -130,10 +179,12 @@ void TerrainView::draw3d(ImDrawList* drawList, const Config& config, Tiles& tile
   const TileSource* tileInfo =
       tileSource ? &tileSources()[std::clamp<size_t>(tiles.source, 0, tileSources().size() - 1)] : nullptr;
   buildGrid(tileInfo ? tileInfo->maxZoom : kNoTilesZoom);
-  if (gridExtent <= 0) return;
-
   drawList->PushClipRect(canvasMin, canvasMax, true);
   drawList->AddRectFilled(canvasMin, canvasMax, kBackground);
+  if (gridExtent <= 0) {
+    drawList->PopClipRect();  // the first grid is on its way
+    return;
+  }
   screenCentre = ImVec2((canvasMin.x + canvasMax.x) / 2, (canvasMin.y + canvasMax.y) / 2);
   focal = 1.6f * std::min(canvasMax.x - canvasMin.x, canvasMax.y - canvasMin.y);
 
@@ -150,7 +201,7 @@ void TerrainView::draw3d(ImDrawList* drawList, const Config& config, Tiles& tile
   {
     double worldX = gridCentre[0] + camera.x * gridExtent, worldY = gridCentre[1] - camera.y * gridExtent;
     float metres = 0;
-    source->elevation(geo::mercLatitude(worldY), longitudeOf(worldX), metres);
+    gridHeight(worldX, worldY, metres);
     camera.z = std::max(camera.z, sceneZ(metres) + kAboveGround);
   }
 
@@ -279,8 +330,7 @@ void TerrainView::draw3d(ImDrawList* drawList, const Config& config, Tiles& tile
 
   // Masts of the picked points, from the ground to the antenna.
   for (int i = 0; i < pointCount; i++) {
-    float groundMetres = 0;
-    source->elevation(pointLat[i], pointLon[i], groundMetres);
+    float groundMetres = terrainHeight[i];
     float topMetres = profileShown ? usedHeight[i] : groundMetres;
     ImVec2 foot, top;
     float depth = 0;

@@ -72,7 +72,7 @@ bool TerrainView::project3d(Vec3 point, ImVec2& screen, float& depth) const {
 }
 
 bool TerrainView::pick3d(ImVec2 point, Vec3& out) {
-  if (!source || gridExtent <= 0 || focal <= 0) return false;
+  if (gridExtent <= 0 || focal <= 0) return false;
   Frame frame = cameraFrame(yaw, pitch);
   float nx = (point.x - screenCentre.x) / focal, ny = (screenCentre.y - point.y) / focal;
   Vec3 ray = frame.forward + frame.right * nx + frame.up * ny;
@@ -82,7 +82,7 @@ bool TerrainView::pick3d(ImVec2 point, Vec3& out) {
     Vec3 p = camera + ray * t;
     double worldX = gridCentre[0] + p.x * gridExtent, worldY = gridCentre[1] - p.y * gridExtent;
     float metres = 0;
-    source->elevation(geo::mercLatitude(worldY), std::remainder(360 * worldX - 180, 360.0), metres);
+    gridHeight(worldX, worldY, metres);
     if (p.z <= sceneZ(metres)) {
       out = p;
       return true;

@@ -81,11 +81,20 @@ TerrainView::~TerrainView() {
   releaseTexture(texture);
 }
 
+void TerrainView::dropFinished() {
+  setAside.erase(
+      std::remove_if(setAside.begin(), setAside.end(), [](const auto& finished) { return finished(); }),
+      setAside.end());
+}
+
 bool TerrainView::ensureSource(const Config& config) {
   if (config.dtedPath == sourcePath) return source != nullptr;
   sourcePath = config.dtedPath;
-  if (job.valid()) job.wait();
-  job = {};
+  // The old source's tasks finish on their own; nothing waits for them.
+  putAside(job);
+  putAside(losJob);
+  putAside(gridJob);
+  losWaiting = false;
   source.reset();
   picture = Picture();
   failed = Picture();
@@ -96,6 +105,7 @@ bool TerrainView::ensureSource(const Config& config) {
   auto opened = std::make_shared<dted::Source>();
   if (opened->open(sourcePath)) {
     source = std::move(opened);
+    askLos(false);  // the points' heights from the new data
   } else {
     openFailed = true;
   }
@@ -111,34 +121,21 @@ TerrainView::Picture TerrainView::renderPicture(std::shared_ptr<dted::Source> so
   if (!source || w <= 0 || h <= 0) return out;
 
   // Heights at the pixel centres, one sample past the right and bottom
-  // edges so that every pixel has an east and a south neighbour. Taken
-  // column by column, which walks along the lines of the cells.
+  // edges so that every pixel has an east and a south neighbour; rows
+  // beyond 85 degrees and columns past the date line have none.
   const int sw = w + 1, sh = h + 1;
-  std::vector<float> heights(static_cast<size_t>(sw) * sh, 0);
-  std::vector<uint8_t> known(static_cast<size_t>(sw) * sh, 0);
-  std::vector<double> rowLat(sh, 0);
-  for (int i = 0; i < sh; i++) rowLat[i] = geo::mercLatitude((i + 0.5) / out.scale + out.y0);
-  std::shared_ptr<const dted::Tile> cell;
-  int cellLat = 0, cellLon = 0;
-  bool cellLooked = false;
+  std::vector<double> rowLat(sh, 0), columnLon(sw, 0);
+  for (int i = 0; i < sh; i++) {
+    double lat = geo::mercLatitude((i + 0.5) / out.scale + out.y0);
+    rowLat[i] = lat > -85 && lat < 85 ? lat : NAN;
+  }
   for (int j = 0; j < sw; j++) {
     double lon = 360 * ((j + 0.5) / out.scale + out.x0) - 180;
-    if (!(lon >= -180 && lon < 180)) continue;
-    int west = static_cast<int>(std::floor(lon));
-    for (int i = 0; i < sh; i++) {
-      double lat = rowLat[i];
-      if (!(lat > -85 && lat < 85)) continue;
-      int south = static_cast<int>(std::floor(lat));
-      if (!cellLooked || south != cellLat || west != cellLon) {
-        cell = source->tile(south, west);
-        cellLat = south, cellLon = west, cellLooked = true;
-      }
-      if (!cell) continue;
-      size_t at = static_cast<size_t>(i) * sw + j;
-      heights[at] = cell->interpolate(lat, lon);
-      known[at] = 1;
-    }
+    columnLon[j] = lon >= -180 && lon < 180 ? lon : NAN;
   }
+  std::vector<float> heights;
+  std::vector<uint8_t> known;
+  source->lattice(rowLat, columnLon, heights, known);
 
   for (int r = 0; r < h; r++) {
     float metresPerPixel =

@@ -1,13 +1,16 @@
-// Line of sight between two points picked on the map: the points and their
-// heights, the profile, the line on the map, and the panel of the bottom
-// pane with its chart.
+// Line of sight between two points picked on the map: the points, the task
+// that looks up their heights and computes the profile, the line on the
+// map, and the panel of the bottom pane with its chart.
 //
 // [SECTION] Points and profile
 // [SECTION] The line on the map
 // [SECTION] The panel
 // [SECTION] The chart
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <exception>
 
 #include "common/translate.h"
 #include "common/util.h"
@@ -61,9 +64,10 @@ void TerrainView::addPoint(double lat, double lon) {
   pointLon[i] = lon;
   manualHeight[i] = false;
   height[i] = 0;
-  if (source) source->elevation(lat, lon, height[i]);
+  terrainHeight[i] = 0;
   pointCount++;
   profileShown = false;
+  askLos(false);
 }
 
 void TerrainView::close() {
@@ -71,22 +75,87 @@ void TerrainView::close() {
   elevationMode = false;
   profileShown = false;
   pointCount = 0;
+  losWaiting = false;
 }
 
-float TerrainView::computeProfile() {
-  if (!source || pointCount < 2) return cursorKm;
-  for (int i = 0; i < 2; i++) {
-    float terrainHeight = 0;
-    source->elevation(pointLat[i], pointLon[i], terrainHeight);
-    usedHeight[i] = manualHeight[i] ? height[i] : terrainHeight;
+void TerrainView::computeProfile() {
+  if (source && pointCount == 2) askLos(true);
+}
+
+TerrainView::LosResult TerrainView::computeLos(std::shared_ptr<dted::Source> source, LosRequest request) {
+  LosResult out;
+  out.request = request;
+  const int points = std::clamp(request.pointCount, 0, 2);
+  for (int i = 0; i < points; i++) {
+    source->elevation(request.lat[i], request.lon[i], out.terrainHeight[i]);
+    out.used[i] = request.manual[i] ? request.typed[i] : out.terrainHeight[i];
   }
-  profile = source->profile(pointLat[0], pointLon[0], pointLat[1], pointLon[1], usedHeight[0], usedHeight[1],
-                            curvature);
+  if (request.profile && points == 2) {
+    out.profile = source->profile(request.lat[0], request.lon[0], request.lat[1], request.lon[1], out.used[0],
+                                  out.used[1], request.curvature);
+  }
+  return out;
+}
+
+void TerrainView::askLos(bool withProfile) {
+  if (!source || pointCount == 0) return;
+  losNext = LosRequest();
+  losNext.pointCount = pointCount;
+  for (int i = 0; i < pointCount; i++) {
+    losNext.lat[i] = pointLat[i];
+    losNext.lon[i] = pointLon[i];
+    losNext.manual[i] = manualHeight[i];
+    losNext.typed[i] = height[i];
+  }
+  losNext.profile = withProfile;
+  losNext.curvature = curvature;
+  losWaiting = true;
+  pollLos();
+}
+
+void TerrainView::pollLos() {
+  dropFinished();
+  if (losJob.valid() && losJob.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    try {
+      LosResult done = losJob.get();
+      takeLos(done);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "APRS Skelvo: line of sight failed: %s\n", error.what());
+    }
+    losJob = {};
+  }
+  if (losJob.valid() || !losWaiting || !source) return;
+  try {
+    losJob = std::async(std::launch::async, &TerrainView::computeLos, source, losNext);
+    losWaiting = false;
+  } catch (const std::exception& error) {
+    // No thread to be had this frame; the next frame tries again.
+    std::fprintf(stderr, "APRS Skelvo: line of sight not started: %s\n", error.what());
+  }
+}
+
+void TerrainView::takeLos(LosResult& done) {
+  // An answer for other points is of no use; one for other heights or
+  // another curvature gives the points' heights but not the profile.
+  const LosRequest& asked = done.request;
+  if (asked.pointCount != pointCount) return;
+  for (int i = 0; i < pointCount; i++)
+    if (asked.lat[i] != pointLat[i] || asked.lon[i] != pointLon[i]) return;
+  for (int i = 0; i < pointCount; i++) {
+    terrainHeight[i] = done.terrainHeight[i];
+    if (!manualHeight[i]) height[i] = terrainHeight[i];
+  }
+  if (!asked.profile || pointCount != 2 || asked.curvature != curvature) return;
+  for (int i = 0; i < 2; i++) {
+    if (asked.manual[i] != manualHeight[i] || (manualHeight[i] && asked.typed[i] != height[i])) return;
+  }
+  profile = std::move(done.profile);
+  usedHeight[0] = done.used[0];
+  usedHeight[1] = done.used[1];
   profileShown = true;
   int samples = static_cast<int>(profile.ground.size());
   int index = profile.firstBlocked >= 0 ? profile.firstBlocked : profile.minClearanceIndex;
   cursorKm = samples > 1 ? static_cast<float>(profile.lengthM / 1000 * index / (samples - 1)) : 0;
-  return cursorKm;
 }
 
 // [SECTION] The line on the map
@@ -127,7 +196,9 @@ void TerrainView::drawLosPanel(const Config& config) {
   ImGui::PushTextWrapPos(0);
   const float font = ImGui::GetFontSize();
 
-  if (!ensureSource(config)) {
+  const bool open = ensureSource(config);
+  pollLos();
+  if (!open) {
     // "The DTED data cannot be read" / "Choose a DTED file first"
     ImGui::TextWrapped("%s", tr(openFailed ? "Data DTED tidak bisa dibaca" : "Pilih file DTED dulu"));
   } else if (pointCount < 2) {
@@ -140,16 +211,14 @@ void TerrainView::drawLosPanel(const Config& config) {
       ImGui::BeginGroup();
       ImGui::PushID(i);
       ImGui::TextUnformatted(format(tr("Tinggi titik %c"), pointLetter(i)).c_str());
-      float terrainHeight = 0;
-      source->elevation(pointLat[i], pointLon[i], terrainHeight);
-      if (ImGui::RadioButton(format("DTED (%.0f m)###dted", terrainHeight).c_str(), !manualHeight[i])) {
+      if (ImGui::RadioButton(format("DTED (%.0f m)###dted", terrainHeight[i]).c_str(), !manualHeight[i])) {
         manualHeight[i] = false;
         profileShown = false;
       }
       sameLineIfFits(14 * font);
       if (ImGui::RadioButton(tr("Isi (m dpl)"), manualHeight[i]) && !manualHeight[i]) {
         manualHeight[i] = true;
-        height[i] = std::round(terrainHeight);
+        height[i] = std::round(terrainHeight[i]);
         profileShown = false;
       }
       if (manualHeight[i]) {
@@ -170,6 +239,7 @@ void TerrainView::drawLosPanel(const Config& config) {
     if (ImGui::Button(tr("Ulangi titik"))) {
       pointCount = 0;
       profileShown = false;
+      losWaiting = false;
     }
     sameLineIfButtonFits(tr("Tutup"));
     bool closed = ImGui::Button(tr("Tutup"));

@@ -4,9 +4,15 @@
 // part of the map on a background task; the elevation profile and line of
 // sight between two picked points, as a chart in the bottom pane and a line
 // on the map; and a 3D view of the terrain with the map's tiles draped on
-// it. One object inside MapView, used on the interface thread only; the
-// picture task gets its own copy of the source pointer and of what it is to
-// draw, and hands its result back through a future.
+// it. One object inside MapView, used on the interface thread only.
+//
+// Cells are read and decoded only on tasks of its own, never on the
+// interface thread: the picture, the heights and profile of the line of
+// sight, and the 3D grid. Each task gets its own copy of the source pointer
+// and of what it is asked for and hands its result back through a future
+// that is polled every frame; a task whose result is no longer wanted (a new
+// source) is put aside and dropped once it has finished. The 3D view reads
+// its heights from its grid.
 //
 // World coordinates run 0..1 over the Web-Mercator square, y southwards:
 // x = (lon + 180) / 360, y = 0.5 - ln(tan(lat / 2 + pi / 4)) / (2 pi).
@@ -19,6 +25,7 @@
 
 #include <imgui.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -53,21 +60,50 @@ struct TerrainView {
     float x = 0, y = 0, z = 0;
   };
 
+  // What the line-of-sight task is asked for: the heights of the picked
+  // points, and with profile set the profile between them.
+  struct LosRequest {
+    int32_t pointCount = 0;
+    double lat[2] = {0, 0}, lon[2] = {0, 0};
+    bool profile = false;
+    bool manual[2] = {false, false};  // the height is typed, not taken from DTED
+    float typed[2] = {0, 0};
+    bool curvature = true;
+  };
+  // Its answer: the terrain heights at the points (0 without data) and, when
+  // asked, the profile with the heights it was computed with.
+  struct LosResult {
+    LosRequest request;
+    float terrainHeight[2] = {0, 0};
+    float used[2] = {0, 0};
+    dted::Profile profile;
+  };
+
+  // One 3D height grid: the area it covers (asked for) and its heights and
+  // light (computed).
+  struct Grid {
+    double centre[2] = {0, 0};  // world
+    double extent = 0;          // world units per scene unit
+    int32_t zoom = 0, x0 = 0, y0 = 0, cols = 0, rows = 0, samplesPerTile = 0;
+    double metresPerWorld = 0;
+    float baseHeight = 0, exaggeration = 1;
+    std::vector<float> heights, shade;
+  };
+
   // World point (x, y) to screen, and (lat, lon) in degrees to screen.
   using WorldProjector = std::function<ImVec2(double x, double y)>;
   using LatLonProjector = std::function<ImVec2(double lat, double lon)>;
 
   TerrainView() = default;
-  // Waits for a running picture task, then releases the texture and the
-  // source.
+  // Waits for the running tasks, then releases the texture and the source.
   ~TerrainView();
   TerrainView(const TerrainView&) = delete;
   TerrainView& operator=(const TerrainView&) = delete;
 
   // [SECTION] Source and picture (terrain_picture.cpp)
   // Opens the source on the dtedPath setting when it differs from the path
-  // last opened (dropping the picture, the profile and the 3D grid); true
-  // when a source is open.
+  // last opened (dropping the picture, the profile and the 3D grid, and
+  // looking up the points' heights again); true when a source is open.
   bool ensureSource(const Config& config);
   // The picture task: heights at the pixel centres of wanted (one sample
   // past the right and bottom edges for the slopes), shaded and contoured.
@@ -81,14 +117,27 @@ struct TerrainView {
 
   // [SECTION] Line of sight (terrain_profile.cpp)
   // In elevation mode, while fewer than two points exist: the next point,
-  // its height taken from the terrain.
+  // its height to be taken from the terrain by the line-of-sight task.
   void addPoint(double lat, double lon);
   // Leaves elevation mode: no 3D view, no profile, no points.
   void close();
-  // The profile between the two points with their used heights; places the
-  // chart cursor on the first obstruction, else on the least clearance, and
-  // returns it in km.
-  float computeProfile();
+  // Asks the line-of-sight task for the profile between the two points with
+  // their used heights; when it arrives (pollLos) it is shown, with the
+  // chart cursor on the first obstruction, else on the least clearance.
+  void computeProfile();
+  // The line-of-sight task: the heights at the points and the profile.
+  // Touches nothing but its arguments.
+  static LosResult computeLos(std::shared_ptr<dted::Source> source, LosRequest request);
+  // Takes the task's answer when it is there and still answers the current
+  // points, heights and curvature, and starts the next request; never
+  // waits. Called every frame by the map and the panel.
+  void pollLos();
+  // Asks the task for the current points' heights, and with profile for
+  // the profile between them too; the newest request replaces one not
+  // started yet.
+  void askLos(bool profile);
+  // Uses the task's answer as far as it still fits the current state.
+  void takeLos(LosResult& done);
   // The line of sight (green where free, red from the first obstruction)
   // and the A and B markers on the map, in elevation mode.
   void drawLos(ImDrawList* drawList, const LatLonProjector& project) const;
@@ -117,11 +166,19 @@ struct TerrainView {
   bool project3d(Vec3 point, ImVec2& screen, float& depth) const;
   // Scene z of a height in metres.
   float sceneZ(float metres) const;
+  // The grid's height in metres at a world point, bilinear between its
+  // samples; false outside the grid (and without one).
+  bool gridHeight(double worldX, double worldY, float& metres) const;
 
   // [SECTION] 3D grid and drawing (terrain_3d.cpp)
-  // Builds the height grid over the line of sight or the view's area when
-  // the area or the tile zoom (at most highestZoom) changed.
+  // Takes a finished grid task's grid when it still covers the wanted area,
+  // and starts a task for the area over the line of sight or the view when
+  // neither the current grid nor the running task covers it (tile zoom at
+  // most highestZoom). The current grid stays until the new one arrives.
   void buildGrid(int highestZoom);
+  // The grid task: heights and light of the grid over wanted's area.
+  // Touches nothing but its arguments.
+  static Grid computeGrid(std::shared_ptr<dted::Source> source, Grid wanted);
   // The whole 3D view over the canvas [canvasMin, canvasMax].
   void draw3d(ImDrawList* drawList, const Config& config, Tiles& tiles, ImVec2 canvasMin, ImVec2 canvasMax);
 
@@ -145,10 +202,14 @@ struct TerrainView {
   int32_t pointCount = 0;     // points picked, 0..2
   double pointLat[2] = {0, 0}, pointLon[2] = {0, 0};  // A and B, degrees
   bool manualHeight[2] = {false, false};              // the height is typed, not taken from DTED
-  float height[2] = {0, 0};      // metres above sea level: the DTED height at the click, or the typed one
-  float usedHeight[2] = {0, 0};  // the heights of the last profile
-  float cursorKm = 0;            // the chart cursor, km from A
-  dted::Profile profile;         // the last profile
+  float height[2] = {0, 0};         // metres above sea level: the DTED height at the click, or the typed one
+  float usedHeight[2] = {0, 0};     // the heights of the last profile
+  float terrainHeight[2] = {0, 0};  // the DTED height at each point, as the task found it
+  float cursorKm = 0;               // the chart cursor, km from A
+  dted::Profile profile;            // the last profile
+  std::future<LosResult> losJob;    // the running line-of-sight task; empty when none
+  bool losWaiting = false;          // losNext is to be asked for once the task is free
+  LosRequest losNext;
 
   // 3D view
   bool view3d = false;                 // shown instead of the 2D map
@@ -174,6 +235,20 @@ struct TerrainView {
   float exaggeration = 1;              // of heights, 1..8
   std::vector<float> gridHeights;      // metres, row by row from the north-west
   std::vector<float> gridShade;        // light factor per sample
+  std::future<Grid> gridJob;           // the running grid task; empty when none
+
+  // Tasks of an old source, dropped (without waiting) once they finished.
+  std::vector<std::function<bool()>> setAside;
+  // Puts a running task aside; its result will not be used.
+  template <typename T>
+  void putAside(std::future<T>& task) {
+    if (!task.valid()) return;
+    auto held = std::make_shared<std::future<T>>(std::move(task));
+    setAside.push_back(
+        [held] { return held->wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+  }
+  // Drops the tasks set aside that have finished.
+  void dropFinished();
 
   // Scratch of draw3d, kept to spare the allocations of every frame.
   struct Projected {

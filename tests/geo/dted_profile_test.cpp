@@ -64,6 +64,33 @@ TEST_F(Cells, ElevationIsBilinearAndEdgesBelongToTheNextCell) {
   }
 }
 
+TEST_F(Cells, LatticeReadsEachCellOnce) {
+  // Rows across N45 and N46, columns across E007 and E008; a row and a
+  // column that are not numbers, and the date line, have no heights.
+  const std::vector<double> lats = {45.2, 45.999, NAN, 46.0, 46.7};
+  const std::vector<double> lons = {7.1, 7.9, 8.0, 8.5, NAN};
+  source.cacheLimitEntries = 1;  // every look-up of another cell drops the last
+  std::vector<float> metres;
+  std::vector<uint8_t> known;
+  const uint64_t before = source.useCount;
+  source.lattice(lats, lons, metres, known);
+  EXPECT_EQ(source.useCount - before, 4u);  // (N45, N46) x (E007, E008)
+  ASSERT_EQ(metres.size(), lats.size() * lons.size());
+  for (size_t i = 0; i < lats.size(); i++) {
+    for (size_t j = 0; j < lons.size(); j++) {
+      float expected = 0;
+      // N46 E008 is not there.
+      bool there = source.elevation(lats[i], lons[j], expected);
+      EXPECT_EQ(known[i * lons.size() + j], there ? 1 : 0) << lats[i] << "," << lons[j];
+      EXPECT_EQ(metres[i * lons.size() + j], expected) << lats[i] << "," << lons[j];
+    }
+  }
+  EXPECT_NEAR(metres[0], planeAt(45.2, 7.1), 0.01);
+
+  source.lattice({0.5}, {179.5, 180.0, -180.0}, metres, known);
+  EXPECT_EQ(metres, (std::vector<float>{100, 200, 200}));
+}
+
 TEST(GreatCircle, PointsAlongTheArc) {
   struct Case {
     double lat1, lon1, lat2, lon2, f, lat, lon;

@@ -42,9 +42,22 @@ struct Terrain3d : ::testing::Test {
     ui.draw = [&] { terrain.draw3d(ImGui::GetBackgroundDrawList(), config, tiles, kCanvasMin, kCanvasMax); };
   }
 
-  // The view entered over a small area (about 13 km) with one frame drawn.
+  // The grid task asked for the area at the tile zoom, done and its grid
+  // taken.
+  void build(int highestZoom) {
+    terrain.buildGrid(highestZoom);
+    if (terrain.gridJob.valid()) terrain.gridJob.wait();
+    terrain.buildGrid(highestZoom);
+  }
+
+  // The view entered over a small area (about 13 km), drawn once its grid
+  // has come.
   void enter(double lat, double lon) {
     terrain.begin3d(lat, lon, 0.0005);
+    ui.frames();
+    EXPECT_EQ(terrain.gridExtent, 0);  // the grid is on its way
+    ASSERT_TRUE(terrain.gridJob.valid());
+    terrain.gridJob.wait();
     ui.frames();
     ASSERT_GT(terrain.gridExtent, 0);
   }
@@ -75,7 +88,7 @@ TEST_F(Terrain3d, EnteringAtZoom14) {
   EXPECT_NEAR(terrain.camera.y, -1.8 * std::cos(55 * M_PI / 180), 1e-5);
   EXPECT_NEAR(terrain.camera.z, 1.8 * std::sin(55 * M_PI / 180), 1e-5);
   EXPECT_EQ(terrain.gridExtent, 0);  // built with the first frame
-  terrain.buildGrid(19);
+  build(19);
   EXPECT_EQ(terrain.gridExtent, extent);
   EXPECT_EQ(terrain.tileZoom, 13);  // floor(log2(4 / extent)) = floor(log2(13107.2))
   EXPECT_DOUBLE_EQ(terrain.gridCentre[0], (7.5 + 180) / 360);
@@ -88,7 +101,7 @@ TEST_F(Terrain3d, GridOverTheLineOfSightFollowsTheTileZoom) {
   terrain.pointLat[0] = terrain.pointLat[1] = 45.5;
   terrain.pointLon[0] = 5.7;
   terrain.pointLon[1] = 9.3;
-  terrain.buildGrid(19);
+  build(19);
   EXPECT_NEAR(terrain.gridExtent, 0.0135, 1e-12);
   EXPECT_EQ(terrain.tileZoom, 8);
   auto samples = [&] {
@@ -100,15 +113,16 @@ TEST_F(Terrain3d, GridOverTheLineOfSightFollowsTheTileZoom) {
 
   // A tile source that stops at zoom 6 drapes zoom-6 tiles: the same area
   // gets a grid of its own.
-  terrain.buildGrid(6);
+  build(6);
   EXPECT_EQ(terrain.tileZoom, 6);
   EXPECT_EQ(terrain.gridHeights.size(), samples());
   EXPECT_EQ(terrain.tileX0, static_cast<int>(std::floor(((7.5 + 180) / 360 - 0.0135 / 2) * 64)));
   // Nothing changed: nothing rebuilt.
   terrain.gridHeights[0] = 12345;
   terrain.buildGrid(6);
+  EXPECT_FALSE(terrain.gridJob.valid());
   EXPECT_EQ(terrain.gridHeights[0], 12345);
-  terrain.buildGrid(12);
+  build(12);
   EXPECT_EQ(terrain.tileZoom, 8);
   EXPECT_NE(terrain.gridHeights[0], 12345);
 }
@@ -246,6 +260,8 @@ TEST(Terrain3dPane, MiddleDragEntersAndButtonsLeave) {
     for (int i = 1; i <= 4; i++) {
       io.AddMousePosEvent(from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4);
       ui.frames();
+      // The grid the first movement asked for, there for the next ones.
+      if (map.terrain.gridJob.valid()) map.terrain.gridJob.wait();
     }
     io.AddMouseButtonEvent(ImGuiMouseButton_Middle, false);
     ui.frames();

@@ -3,6 +3,7 @@
 // with and without DTED data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "common/translate.h"
@@ -186,4 +187,55 @@ TEST(TerrainPictureTask, AFailedTaskIsReportedAndNotRepeated) {
   // A view that moved is tried again.
   terrain.drawPicture(nullptr, config, 0.5, 0.5, 1024, 16, 16, none);
   EXPECT_TRUE(terrain.job.valid());
+}
+
+// While the reads of the one cell hang, the map, the elevation panel and the
+// 3D view keep drawing: cells are read on the terrain's tasks only. Once the
+// reads are let go (the cell comes out empty), the tasks' answers arrive.
+TEST(TerrainTasks, FramesNeverWaitForACellRead) {
+  setLanguage(0);
+  TempDir dir;
+  ASSERT_EQ(makeDtedCell(dir.file("cells/E007/N45.DT0"), 45, 7, 0, [](int, int) { return 300; }), "");
+  const std::string archive = dir.file("cells.zip");
+  ASSERT_EQ(zipCells(dir.file("cells"), archive), "");
+  ImGuiDriver ui{ImVec2(800, 800)};
+  Core core;
+  Tiles tiles;
+  MapView map;
+  core.config.dtedPath = archive;
+  core.config.mapLat = 45.5;
+  core.config.mapLon = 7.5;
+  core.config.mapZoom = 9;
+  ui.draw = [&] {
+    drawMapPane(map, core, tiles, ImVec2(800, 500));
+    drawElevationPane(map.terrain, core.config, ImVec2(0, 500), ImVec2(800, 300));
+  };
+  ASSERT_TRUE(map.terrain.ensureSource(core.config));
+  stallCellReads(archive);
+  ui.frames(2);
+  ASSERT_TRUE(ui.click("ELEVASI"));
+  ui.clickAt(map.toScreen(core.config, 45.4, 7.3));
+  ui.clickAt(map.toScreen(core.config, 45.6, 7.7));
+  ASSERT_EQ(map.terrain.pointCount, 2);
+  ASSERT_TRUE(ui.shows("DTED (0 m)"));  // the heights are on their way
+  ASSERT_TRUE(ui.click("Tampilkan"));
+  map.terrain.begin3d(45.5, 7.5, 0.001);
+  ui.frames(3);
+  EXPECT_TRUE(map.terrain.view3d);
+  EXPECT_FALSE(map.terrain.profileShown);
+  EXPECT_EQ(map.terrain.gridExtent, 0);
+  // The points' heights and the grid each wait in a read.
+  ASSERT_TRUE(waitForStalledReads(2));
+  ASSERT_TRUE(releaseStalledRead(archive));
+
+  for (int i = 0;
+       i < 10 && (map.terrain.losJob.valid() || map.terrain.losWaiting || map.terrain.gridJob.valid()); i++) {
+    if (map.terrain.losJob.valid()) map.terrain.losJob.wait();
+    if (map.terrain.gridJob.valid()) map.terrain.gridJob.wait();
+    ui.frames();
+  }
+  EXPECT_TRUE(map.terrain.profileShown);
+  const std::vector<float>& ground = map.terrain.profile.ground;
+  EXPECT_TRUE(!ground.empty() && std::all_of(ground.begin(), ground.end(), [](float m) { return m == 0; }));
+  EXPECT_GT(map.terrain.gridExtent, 0);
 }

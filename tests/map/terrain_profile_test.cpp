@@ -58,6 +58,7 @@ struct LineOfSight : ::testing::Test {
     ASSERT_TRUE(ui.shows("Klik titik B"));
     ui.clickAt(map.toScreen(core.config, kLat, kLonB));
     ASSERT_EQ(map.terrain.pointCount, 2);
+    settle();
     // The clicks land within a pixel of the places (the mouse moves by
     // whole pixels); the rest works on the places themselves.
     for (int i = 0; i < 2; i++) {
@@ -68,6 +69,15 @@ struct LineOfSight : ::testing::Test {
     }
     map.terrain.pointLon[0] = kLonA;
     map.terrain.pointLon[1] = kLonB;
+  }
+
+  // The line-of-sight task done and its answer taken by the map.
+  void settle() {
+    for (int i = 0; i < 10 && (map.terrain.losJob.valid() || map.terrain.losWaiting); i++) {
+      if (map.terrain.losJob.valid()) map.terrain.losJob.wait();
+      ui.frames();
+    }
+    ASSERT_FALSE(map.terrain.losJob.valid() || map.terrain.losWaiting);
   }
 
   // The count-th item (from 0) with this whole label.
@@ -123,6 +133,7 @@ TEST_F(LineOfSight, BlockedByTheRidgeThenClearOverIt) {
   typeHeight(0, "150");
   typeHeight(1, "150");
   ASSERT_TRUE(ui.click("Tampilkan"));
+  settle();
   ASSERT_TRUE(map.terrain.profileShown);
   EXPECT_FLOAT_EQ(map.terrain.usedHeight[0], 150);
   EXPECT_TRUE(ui.shows("46.76 km - tertutup mulai "));
@@ -139,6 +150,7 @@ TEST_F(LineOfSight, BlockedByTheRidgeThenClearOverIt) {
   typeHeight(1, "1000");
   EXPECT_FALSE(map.terrain.profileShown);  // an edited height hides the old result
   ASSERT_TRUE(ui.click("Tampilkan"));
+  settle();
   EXPECT_TRUE(ui.shows("46.76 km - LOS bebas, celah minimum 568 m"));
   EXPECT_TRUE(ui.shows("Tanah 400 m | garis 1000 m | celah 567 m - bebas"));
 
@@ -147,6 +159,7 @@ TEST_F(LineOfSight, BlockedByTheRidgeThenClearOverIt) {
   EXPECT_FALSE(map.terrain.profileShown);
   EXPECT_FALSE(ui.shows("LOS bebas"));
   ASSERT_TRUE(ui.click("Tampilkan"));
+  settle();
   EXPECT_TRUE(ui.shows("LOS bebas, celah minimum 600 m"));
 }
 
@@ -166,7 +179,8 @@ TEST_F(LineOfSight, TypedHeightsStayWithinTheirBounds) {
 
 TEST_F(LineOfSight, TheEndsOfTheSliderAreAlwaysClear) {
   pickPoints();
-  ASSERT_TRUE(ui.click("Tampilkan"));  // 100 m antennas on 100 m ground: the bulge blocks at once
+  ASSERT_TRUE(ui.click("Tampilkan"));
+  settle();  // 100 m antennas on 100 m ground: the bulge blocks at once
   ASSERT_EQ(map.terrain.profile.firstBlocked, 1);
   for (float km : {0.0f, 46.7625f, 60.0f}) {
     map.terrain.cursorKm = km;
@@ -181,6 +195,7 @@ TEST_F(LineOfSight, TheEndsOfTheSliderAreAlwaysClear) {
 TEST_F(LineOfSight, PickingAgainAndClosing) {
   pickPoints();
   ASSERT_TRUE(ui.click("Tampilkan"));
+  settle();
   ASSERT_TRUE(ui.click("Ulangi titik"));
   EXPECT_EQ(map.terrain.pointCount, 0);
   EXPECT_FALSE(map.terrain.profileShown);

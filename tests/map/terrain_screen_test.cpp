@@ -81,12 +81,13 @@ class TerrainScreen : public ::testing::Test {
     });
   }
 
-  // Frames until the tiles asked for and the terrain picture have arrived.
+  // Frames until the tiles asked for and the terrain picture (and the 3D
+  // grid) have arrived.
   Picture settled() {
     waitReal(
         [&] {
           frame();
-          if (map.terrain.job.valid()) return false;
+          if (map.terrain.job.valid() || map.terrain.gridJob.valid()) return false;
           for (const auto& [key, entry] : tiles.cache)
             if (!entry.texture) return false;
           return !tiles.cache.empty();
@@ -104,11 +105,21 @@ class TerrainScreen : public ::testing::Test {
     terrain.pointCount = 0;
     terrain.addPoint(45.38, 7.22);
     terrain.addPoint(45.52, 7.80);
+    settle();
     for (int i = 0; i < 2; i++) {
       terrain.manualHeight[i] = true;
-      terrain.height[i] = aboveGround ? terrain.height[i] + height : height;
+      terrain.height[i] = aboveGround ? terrain.terrainHeight[i] + height : height;
     }
     terrain.computeProfile();
+    settle();
+  }
+  // The line-of-sight task done and its answer taken.
+  void settle() {
+    TerrainView& terrain = map.terrain;
+    while (terrain.losJob.valid() || terrain.losWaiting) {
+      if (terrain.losJob.valid()) terrain.losJob.wait();
+      terrain.pollLos();
+    }
   }
 
   static TempDir* cells;

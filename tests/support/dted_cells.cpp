@@ -1,13 +1,16 @@
 #include "tests/support/dted_cells.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include "common/util.h"
 #include "tests/support/process.h"
@@ -79,6 +82,23 @@ bool releaseStalledRead(const std::string& archive) {
     }
     if (errno != ENXIO) return false;
     sleepMs(1);
+  }
+  return false;
+}
+
+bool waitForStalledReads(int count) {
+  for (int waited = 0; waited < 30000; waited++, sleepMs(1)) {
+    int opening = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return false;
+    while (const dirent* task = readdir(tasks)) {
+      if (task->d_name[0] == '.') continue;
+      std::ifstream call(std::string("/proc/self/task/") + task->d_name + "/syscall");
+      long number = -1;
+      if (call >> number && number == SYS_openat) opening++;
+    }
+    closedir(tasks);
+    if (opening >= count) return true;
   }
   return false;
 }

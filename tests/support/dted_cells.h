@@ -34,4 +34,9 @@ std::string zipCells(const std::string& folder, const std::string& archive);
 void stallCellReads(const std::string& archive);
 // Waits (at most 30 s) for a read waiting at the FIFO and lets it go with
 // nothing to read, so that its cell comes out null; false when none came.
+// Every read waiting at that moment goes.
 bool releaseStalledRead(const std::string& archive);
+// Waits (at most 30 s) until at least count threads of this process wait
+// in the system call that opens a file, as stalled reads do; false when
+// fewer ever did.
+bool waitForStalledReads(int count);
