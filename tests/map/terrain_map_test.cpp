@@ -3,10 +3,10 @@
 // with and without DTED data.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 
 #include "common/translate.h"
+#include "common/util.h"
 #include "engine/core.h"
 #include "map/map_view.h"
 #include "map/tiles.h"
@@ -190,8 +190,9 @@ TEST(TerrainPictureTask, AFailedTaskIsReportedAndNotRepeated) {
 }
 
 // While the reads of the one cell hang, the map, the elevation panel and the
-// 3D view keep drawing: cells are read on the terrain's tasks only. Once the
-// reads are let go (the cell comes out empty), the tasks' answers arrive.
+// 3D view keep drawing: cells are read on the terrain's tasks only. Another
+// source puts the hanging tasks aside without waiting for them and answers
+// from its own cells.
 TEST(TerrainTasks, FramesNeverWaitForACellRead) {
   setLanguage(0);
   TempDir dir;
@@ -202,40 +203,59 @@ TEST(TerrainTasks, FramesNeverWaitForACellRead) {
   Core core;
   Tiles tiles;
   MapView map;
+  TerrainView& terrain = map.terrain;
   core.config.dtedPath = archive;
   core.config.mapLat = 45.5;
   core.config.mapLon = 7.5;
   core.config.mapZoom = 9;
   ui.draw = [&] {
     drawMapPane(map, core, tiles, ImVec2(800, 500));
-    drawElevationPane(map.terrain, core.config, ImVec2(0, 500), ImVec2(800, 300));
+    drawElevationPane(terrain, core.config, ImVec2(0, 500), ImVec2(800, 300));
   };
-  ASSERT_TRUE(map.terrain.ensureSource(core.config));
+  auto settle = [&] {
+    for (int i = 0; i < 10 && (terrain.losJob.valid() || terrain.losWaiting || terrain.gridJob.valid());
+         i++) {
+      if (terrain.losJob.valid()) terrain.losJob.wait();
+      if (terrain.gridJob.valid()) terrain.gridJob.wait();
+      ui.frames();
+    }
+  };
+  ASSERT_TRUE(terrain.ensureSource(core.config));
   stallCellReads(archive);
   ui.frames(2);
   ASSERT_TRUE(ui.click("ELEVASI"));
   ui.clickAt(map.toScreen(core.config, 45.4, 7.3));
   ui.clickAt(map.toScreen(core.config, 45.6, 7.7));
-  ASSERT_EQ(map.terrain.pointCount, 2);
+  ASSERT_EQ(terrain.pointCount, 2);
   ASSERT_TRUE(ui.shows("DTED (0 m)"));  // the heights are on their way
   ASSERT_TRUE(ui.click("Tampilkan"));
-  map.terrain.begin3d(45.5, 7.5, 0.001);
+  terrain.begin3d(45.5, 7.5, 0.001);
   ui.frames(3);
-  EXPECT_TRUE(map.terrain.view3d);
-  EXPECT_FALSE(map.terrain.profileShown);
-  EXPECT_EQ(map.terrain.gridExtent, 0);
+  EXPECT_TRUE(terrain.view3d);
+  EXPECT_FALSE(terrain.profileShown);
+  EXPECT_EQ(terrain.gridExtent, 0);
   // The points' heights and the grid each wait in a read.
   ASSERT_TRUE(waitForStalledReads(2));
-  ASSERT_TRUE(releaseStalledRead(archive));
 
-  for (int i = 0;
-       i < 10 && (map.terrain.losJob.valid() || map.terrain.losWaiting || map.terrain.gridJob.valid()); i++) {
-    if (map.terrain.losJob.valid()) map.terrain.losJob.wait();
-    if (map.terrain.gridJob.valid()) map.terrain.gridJob.wait();
+  core.config.dtedPath = dir.file("cells");
+  ui.frames();
+  ASSERT_TRUE(terrain.source);
+  EXPECT_EQ(terrain.setAside.size(), 2u);
+  settle();
+  EXPECT_FLOAT_EQ(terrain.height[0], 300);
+  EXPECT_TRUE(ui.shows("DTED (300 m)"));
+  EXPECT_GT(terrain.gridExtent, 0);
+  EXPECT_FLOAT_EQ(terrain.baseHeight, 300);
+  ASSERT_TRUE(ui.click("Tampilkan"));
+  settle();
+  EXPECT_TRUE(terrain.profileShown);
+  EXPECT_FLOAT_EQ(terrain.profile.ground[terrain.profile.ground.size() / 2], 300);
+
+  // The old reads let go, their tasks are dropped.
+  ASSERT_TRUE(releaseStalledRead(archive));
+  for (int i = 0; i < 30000 && !terrain.setAside.empty(); i++) {
     ui.frames();
+    sleepMs(1);
   }
-  EXPECT_TRUE(map.terrain.profileShown);
-  const std::vector<float>& ground = map.terrain.profile.ground;
-  EXPECT_TRUE(!ground.empty() && std::all_of(ground.begin(), ground.end(), [](float m) { return m == 0; }));
-  EXPECT_GT(map.terrain.gridExtent, 0);
+  EXPECT_TRUE(terrain.setAside.empty());
 }
