@@ -16,7 +16,7 @@
 // program, the ImGui backends and context, the GL context and the window;
 // Tiles and Core go last.
 //
-// [SECTION] Signals and pacing
+// [SECTION] Signals
 // [SECTION] Frame loop
 // [SECTION] main
 #include <epoxy/gl.h>
@@ -31,13 +31,14 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <vector>
 
 #include "app/command_line.h"
 #include "app/display_scale.h"
 #include "app/folders.h"
 #include "app/fonts.h"
 #include "app/frame_dialogs.h"
+#include "app/frame_events.h"
+#include "app/frame_limiter.h"
 #include "app/message_box.h"
 #include "app/screenshot.h"
 #include "app/single_instance.h"
@@ -60,9 +61,8 @@ constexpr int kPixelFontResource = 107;  // DotGothic16
 constexpr int kTickMs = 10;              // engine tick period
 constexpr int kIdleMs = 30;              // a minimised or hidden window's pause
 constexpr float kClearColor[4] = {0.05f, 0.05f, 0.12f, 1.0f};
-constexpr int kFallbackRefreshHz = 60;
 
-// [SECTION] Signals and pacing
+// [SECTION] Signals
 
 volatile std::sig_atomic_t quitSignal = 0;
 
@@ -78,26 +78,6 @@ void installQuitSignals() {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 }
-
-// Keeps the loop at the display's refresh rate (60 Hz when unknown) where
-// the swap does not wait for the display, as under Xvfb; with vertical
-// sync the swap already waits and the limiter does not sleep.
-struct FrameLimiter {
-  explicit FrameLimiter(SDL_Window* window) {
-    SDL_DisplayMode mode{};
-    int display = SDL_GetWindowDisplayIndex(window);
-    int hz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
-    period = 1.0 / (hz > 0 ? hz : kFallbackRefreshHz);
-  }
-  void wait() {
-    double now = nowSeconds();
-    if (next == 0 || now > next + period) next = now;  // late: no catching up
-    next += period;
-    if (next - now > 0.001) sleepMs(static_cast<int>((next - now) * 1000));
-  }
-  double period;
-  double next = 0;
-};
 
 // [SECTION] Frame loop
 
@@ -123,17 +103,20 @@ struct FrameLoop {
   int builtFontSize;   // the size the atlas holds
   int wantedFontSize;  // read from the settings with the last frame
 
-  FrameDialogs dialogs;                   // the Open and Save dialogs, after the frame
-  std::vector<std::string> droppedFiles;  // dropped on the window, opened with the next frame
-  double start = 0;                       // nowSeconds before the first frame
+  FrameDialogs dialogs;  // the Open and Save dialogs, after the frame
+  FrameEvents events;    // a quit, and the files dropped on the window
+  double start = 0;      // nowSeconds before the first frame
   int exitCode = 0;
 
   // Runs frames until the window closes, a quit signal or "Keluar" arrives,
   // or the screenshot is taken.
   void run() {
-    FrameLimiter limiter(window);
+    FrameLimiter limiter(refreshRate(window));
     start = nowSeconds();
-    while (frame()) limiter.wait();
+    while (frame()) {
+      const double wait = limiter.pause(nowSeconds());
+      if (wait > 0.001) sleepMs(static_cast<int>(wait * 1000));
+    }
   }
 
   // One frame; false when the loop is to end.
@@ -149,12 +132,12 @@ struct FrameLoop {
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    if (!options.screenshotPath.empty()) keepDisplaySize();
     ImGui::NewFrame();
     bool wantQuit = false;
     {
       std::lock_guard<std::mutex> lock(core.mutex);
-      for (const auto& path : droppedFiles) ui.openFile(path);
-      droppedFiles.clear();
+      events.openDropped(ui);
       ui.draw();
       dialogs.take(ui);
       wantQuit = ui.wantQuit;
@@ -182,20 +165,27 @@ struct FrameLoop {
 
   // Every waiting event, ImGui's backend first; false on a quit.
   bool pumpEvents() {
-    bool quit = quitSignal != 0;
+    const Uint32 mainWindow = SDL_GetWindowID(window);
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
       ImGui_ImplSDL2_ProcessEvent(&event);
-      if (event.type == SDL_QUIT) quit = true;
-      if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
-          event.window.windowID == SDL_GetWindowID(window))
-        quit = true;
-      if (event.type == SDL_DROPFILE) {
-        droppedFiles.push_back(event.drop.file);
-        SDL_free(event.drop.file);
-      }
+      events.take(event, mainWindow);
     }
-    return !quit && quitSignal == 0;
+    return !events.quit && quitSignal == 0;
+  }
+
+  // SDL takes a hidden window as minimised, and ImGui's backend then gives
+  // the interface no room at all; a screenshot is of the window's own size.
+  void keepDisplaySize() {
+    ImGuiIO& io = ImGui::GetIO();
+    if (io.DisplaySize.x > 0 && io.DisplaySize.y > 0) return;
+    int width = 0, height = 0, pixelsWide = 0, pixelsHigh = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    SDL_GL_GetDrawableSize(window, &pixelsWide, &pixelsHigh);
+    if (width <= 0 || height <= 0) return;
+    io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
+    io.DisplayFramebufferScale = ImVec2(static_cast<float>(pixelsWide) / static_cast<float>(width),
+                                        static_cast<float>(pixelsHigh) / static_cast<float>(height));
   }
 
   // The atlas at the wanted size; the backend makes its texture anew.

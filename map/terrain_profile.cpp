@@ -269,7 +269,8 @@ void TerrainView::drawLosPanel(const Config& config) {
       drawProfile(std::max(room.x, 50.0f), std::max(room.y - below, 6 * font));
 
       ImGui::SetNextItemWidth(-FLT_MIN);
-      ImGui::SliderFloat("##cursor", &cursorKm, 0, static_cast<float>(lengthKm), "%.2f km");
+      ImGui::SliderFloat("##cursor", &cursorKm, 0, static_cast<float>(lengthKm), "%.2f km",
+                         ImGuiSliderFlags_AlwaysClamp);
 
       int sample = std::min(cursorSample(cursorKm, lengthKm, samples), samples - 1);
       float clearance = profile.sight[sample] - profile.terrain[sample];

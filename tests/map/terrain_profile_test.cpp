@@ -192,6 +192,23 @@ TEST_F(LineOfSight, TheEndsOfTheSliderAreAlwaysClear) {
   EXPECT_TRUE(ui.shows("- TERTUTUP"));
 }
 
+TEST_F(LineOfSight, TheSliderTakesOnlyDistancesOnThePath) {
+  pickPoints();
+  ASSERT_TRUE(ui.click("Tampilkan"));
+  settle();
+  ASSERT_TRUE(map.terrain.profileShown);
+  const float lengthKm = 46.7625f;
+  // Ctrl+click turns the slider into a text field.
+  for (const char* typed : {"500", "-20"}) {
+    ASSERT_TRUE(ui.click("##cursor", {}, ImGuiMod_Ctrl));
+    for (int i = 0; i < 10; ++i) ui.press(ImGuiKey_Backspace);
+    ImGui::GetIO().AddInputCharactersUTF8(typed);
+    ui.frames();
+    ui.press(ImGuiKey_Enter);
+    EXPECT_NEAR(map.terrain.cursorKm, typed[0] == '-' ? 0 : lengthKm, 0.01) << typed;
+  }
+}
+
 TEST_F(LineOfSight, PickingAgainAndClosing) {
   pickPoints();
   ASSERT_TRUE(ui.click("Tampilkan"));
