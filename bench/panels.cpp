@@ -6,8 +6,9 @@
 //   - the left pane's station list with 3000 stations;
 //   - the whole main screen (top bar, the three panes) with all of it;
 //   - the spectrum tab fed the demo signal, 1/60 s of it a frame, and the
-//     waterfall picture rebuilt on its own (the texture upload needs GL and
-//     is left out), and one frame of the opening;
+//     waterfall picture on its own, coloured afresh (a new scale or theme)
+//     and after one new analysis (the texture upload needs GL and is left
+//     out), and one frame of the opening;
 // beside a frame with empty panes, and the packet log drawn line by line
 // as wrapped text without the list clipper, for comparison.
 #include <imgui.h>
@@ -191,9 +192,14 @@ int main() {
               ui.pumpAudio();
             }));
   std::vector<uint8_t> rgba;
-  double start = threadCpuSeconds();
-  for (int i = 0; i < kFrames; ++i) waterfallPixels(ui.audioIn, -90, 70, currentTheme(), rgba);
-  print("waterfall picture rebuilt, 372 x 200", (threadCpuSeconds() - start) / kFrames);
+  for (uint64_t arrived : {uint64_t{Spectrum::rows}, uint64_t{1}}) {
+    double start = threadCpuSeconds();
+    for (int i = 0; i < kFrames; ++i)
+      updateWaterfallPixels(ui.audioIn, arrived, -90, 70, currentTheme(), rgba);
+    print(arrived == 1 ? "waterfall picture after one new analysis"
+                       : "waterfall picture coloured afresh, 372 x 200",
+          (threadCpuSeconds() - start) / kFrames);
+  }
   ui.demo = false;
   setClockOverride(nullptr, nullptr);
   const Avatar avatar = avatarOf(core.config);

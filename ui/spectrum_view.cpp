@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "common/translate.h"
 #include "common/util.h"
@@ -65,12 +66,19 @@ uint32_t waterfallColor(float level, const Theme& theme) {
   return color;
 }
 
-void waterfallPixels(const Spectrum& spectrum, float floor, float range, const Theme& theme,
-                     std::vector<uint8_t>& rgba) {
-  rgba.resize(4u * Spectrum::bins * Spectrum::rows);
+void updateWaterfallPixels(const Spectrum& spectrum, uint64_t arrived, float floor, float range,
+                           const Theme& theme, std::vector<uint8_t>& rgba) {
+  constexpr size_t rowBytes = 4u * Spectrum::bins;
+  constexpr size_t allBytes = rowBytes * Spectrum::rows;
+  if (rgba.size() != allBytes) {
+    rgba.assign(allBytes, 0);
+    arrived = Spectrum::rows;
+  }
+  const size_t fresh = std::min<uint64_t>(arrived, Spectrum::rows);
+  std::memmove(rgba.data() + fresh * rowBytes, rgba.data(), allBytes - fresh * rowBytes);
   uint8_t* out = rgba.data();
-  for (int r = 0; r < Spectrum::rows; r++) {
-    const float* row = spectrum.row(r);
+  for (size_t r = 0; r < fresh; r++) {
+    const float* row = spectrum.row(static_cast<int>(r));
     for (int j = 0; j < Spectrum::bins; j++) {
       uint32_t color = waterfallColor(spectrumLevel(row[j], floor, range), theme);
       for (int shift = 0; shift < 32; shift += 8) *out++ = channel(color, shift);
@@ -126,9 +134,12 @@ void Ui::drawSpectrum(float height) {
   if (waterfallTexture) {
     const WaterfallKey key{config.specFloor, config.specRange, config.theme};
     if (audioIn.frames != waterfallFrames || !(key == waterfallKey)) {
-      static std::vector<uint8_t> pixels;
-      waterfallPixels(audioIn, config.specFloor, config.specRange, currentTheme(), pixels);
-      updateTexture(waterfallTexture, pixels.data(), Spectrum::bins, Spectrum::rows);
+      // Only the analyses that arrived are coloured, unless the colouring changed.
+      const bool recolour = !(key == waterfallKey) || audioIn.frames < waterfallFrames;
+      const uint64_t arrived = recolour ? Spectrum::rows : audioIn.frames - waterfallFrames;
+      updateWaterfallPixels(audioIn, arrived, config.specFloor, config.specRange, currentTheme(),
+                            waterfallPixels);
+      updateTexture(waterfallTexture, waterfallPixels.data(), Spectrum::bins, Spectrum::rows);
       waterfallFrames = audioIn.frames;
       waterfallKey = key;
     }

@@ -16,6 +16,10 @@ float spectrumLevel(float db, float floor, float range);
 // 0xAABBGGRR like the theme's colours.
 uint32_t waterfallColor(float level, const Theme& theme);
 // The waterfall as RGBA bytes (red first), Spectrum::rows rows of
-// Spectrum::bins pixels, the newest analysis in the top row.
-void waterfallPixels(const Spectrum& spectrum, float floor, float range, const Theme& theme,
-                     std::vector<uint8_t>& rgba);
+// Spectrum::bins pixels, the newest analysis in the top row, brought up to
+// date after the spectrum's last `arrived` analyses: the rows already
+// coloured move down and only the new ones are coloured. Every row is
+// coloured when arrived reaches Spectrum::rows or rgba is not yet full size
+// (a new scale or theme passes Spectrum::rows).
+void updateWaterfallPixels(const Spectrum& spectrum, uint64_t arrived, float floor, float range,
+                           const Theme& theme, std::vector<uint8_t>& rgba);

@@ -232,6 +232,7 @@ struct Ui {
   ImTextureID waterfallTexture = nullptr;  // 372 x 200, made on first use; null without GL
   uint64_t waterfallFrames = UINT64_MAX;   // the Spectrum::frames the picture shows
   WaterfallKey waterfallKey;               // the colouring the picture has
+  std::vector<uint8_t> waterfallPixels;    // the picture's RGBA bytes, newest row first
 
   // Radio and CAT tabs
   std::vector<RigModel> rigModelList;                // rigctld's radio models, once read

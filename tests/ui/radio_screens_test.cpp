@@ -230,8 +230,8 @@ TEST_F(RadioScreens, SpectrumAndWaterfallOfTheTwoTones) {
 }
 
 // A plot of 100 pixels shows the newest 100 waterfall rows one to a pixel;
-// the picture is rebuilt when an analysis arrives or the scale changes, and
-// only then.
+// the picture changes when an analysis arrives (its row alone is coloured)
+// or the scale changes (every row is), and only then.
 TEST_F(RadioScreens, WaterfallShowsTheNewestRowsAndIsRebuiltOnChange) {
   const int width = 600, height = 160;
   open(width, height);
@@ -274,12 +274,16 @@ TEST_F(RadioScreens, WaterfallShowsTheNewestRowsAndIsRebuiltOnChange) {
   picture = frame(draw);
   EXPECT_TRUE(near(picture.at(x2200, top + 50), Picture::Rgb{255, 255, 255}, 2));
   EXPECT_TRUE(near(picture.at(waterfall + panel / 10, top + 50), Picture::Rgb{255, 255, 255}, 2));
-  // And so does a new analysis.
+  // A new analysis is coloured alone, in the top row; the rows coloured
+  // before move down as they are.
   std::fill(ui->audioIn.waterfall.begin(), ui->audioIn.waterfall.end(), -120.0f);
   std::vector<int16_t> silence(Spectrum::hop, 0);
   ui->audioIn.feed(silence.data(), silence.size());
   picture = frame(draw);
-  EXPECT_GT(dark(picture, x2200), 0.99);
+  const int x400 = waterfall + static_cast<int>(400 / kTopHz * panel);
+  EXPECT_TRUE(near(picture.at(x400, top), colour(0), 6));
+  EXPECT_TRUE(near(picture.at(x400, top + 1), Picture::Rgb{255, 255, 255}, 2));
+  EXPECT_TRUE(near(picture.at(x400, bottom), Picture::Rgb{255, 255, 255}, 2));
 }
 
 TEST_F(RadioScreens, SpectrumStripUnderTheMap) {

@@ -62,18 +62,30 @@ TEST(SpectrumColours, NewestAnalysisIsTheTopRow) {
   std::string samples = toneSamples(1200, 11025, 1024.0 / 11025, 16384);
   spectrum.feed(reinterpret_cast<const int16_t*>(samples.data()), 1024);  // one analysis
   std::vector<uint8_t> rgba;
-  waterfallPixels(spectrum, -90, 70, themeAt(0), rgba);
+  updateWaterfallPixels(spectrum, 1, -90, 70, themeAt(0), rgba);  // the first picture: every row
   ASSERT_EQ(rgba.size(), 4u * 372 * 200);
-  auto pixel = [&](int row, int bin) {
-    const uint8_t* p = &rgba[4 * (row * 372 + bin)];
+  auto pixel = [](const std::vector<uint8_t>& picture, int row, int bin) {
+    const uint8_t* p = &picture[4 * (row * 372 + bin)];
     return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16 | p[3] << 24);
   };
   // The tone (about -6 dB, above the top of -20 dB) is white in the top row;
   // the older rows hold -120 dB, the lowest stop.
-  EXPECT_EQ(pixel(0, 111), 0xffffffffu);
-  EXPECT_EQ(pixel(0, 300), 0xff291212u);
-  EXPECT_EQ(pixel(1, 111), 0xff291212u);
-  EXPECT_EQ(pixel(199, 111), 0xff291212u);
+  EXPECT_EQ(pixel(rgba, 0, 111), 0xffffffffu);
+  EXPECT_EQ(pixel(rgba, 0, 300), 0xff291212u);
+  EXPECT_EQ(pixel(rgba, 1, 111), 0xff291212u);
+  EXPECT_EQ(pixel(rgba, 199, 111), 0xff291212u);
+
+  // Three more analyses (a tone of 2200 Hz after silence) coloured on top
+  // of that picture give the picture coloured afresh.
+  std::string later = std::string(2048, '\0') + toneSamples(2200, 11025, 512.0 / 11025, 16384);
+  spectrum.feed(reinterpret_cast<const int16_t*>(later.data()), later.size() / 2);
+  ASSERT_EQ(spectrum.frames, 4u);
+  updateWaterfallPixels(spectrum, 3, -90, 70, themeAt(0), rgba);
+  std::vector<uint8_t> afresh;
+  updateWaterfallPixels(spectrum, 200, -90, 70, themeAt(0), afresh);
+  EXPECT_EQ(rgba, afresh);
+  EXPECT_EQ(pixel(rgba, 3, 111), 0xffffffffu) << "the first analysis, three rows down";
+  EXPECT_EQ(pixel(rgba, 0, 204), 0xffffffffu) << "2200 Hz, the newest";
 }
 
 // [SECTION] The Ui in frames without a window
