@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,21 @@ struct Program : testing::Test {
     return waitForWindow(display,
                          {"--all", "--pid", std::to_string(station.process.pid), "--name", "^APRS Skelvo$"},
                          kWindowSeconds);
+  }
+
+  // Waits until what the window shows passes check; false when it never
+  // did within seconds.
+  bool waitUntilShown(const std::string& window, const std::function<bool(const Picture&)>& check,
+                      double seconds = kWindowSeconds) {
+    return waitReal([&] { return check(windowPicture(display, window)); }, seconds);
+  }
+
+  // Waits for the first frame of the amber main screen: until then the
+  // window holds no top bar in the theme's colour.
+  bool waitForMainScreen(const std::string& window) {
+    return waitUntilShown(window, [](const Picture& shown) {
+      return shown.width > 8 && shown.share(4, 4, shown.width - 4, 30, kAmberMap, kExact) > 0.6;
+    });
   }
 
   void SetUp() override {
@@ -329,39 +345,47 @@ TEST_F(Program, MapOverTheLoopbackTileServer) {
 // east; a wheel turn forwards with the pointer 256 pixels west of the view
 // centre zooms to 3.5 about that point (longitude 0 stays under it, so the
 // centre is 360 / 2^3.5 = 31.82 degrees east). The view is saved at the end.
+//
+// Each step waits for its effect on the own station at (0, 22.5 E), whose
+// yellow marker sits 28 pixels above it: at zoom 3 it is 128 pixels east
+// of longitude 0, at 3.5 it is 181. ImGui takes a button change and a move
+// in one frame together, so a move that reached the program with the
+// release would pan nothing: the release waits until the drag has moved
+// the map all the way.
 TEST_F(Program, MapPansAndZoomsWithTheMouse) {
   Station station;
   ASSERT_TRUE(writeFile(station.data.file("config.json"),
                         R"({"setupDone": true, "splash": false, "tnc": 3, "isEnable": false, "mapSource": 6,)"
-                        R"( "mapLat": 0, "mapLon": 0, "mapZoom": 3})",
+                        R"( "theme": 3, "lat": 0, "lon": 22.5, "mapLat": 0, "mapLon": 0, "mapZoom": 3})",
                         0600));
   ASSERT_TRUE(station.start({"--screen", "main", "--size", "1280x800"}));
   std::string window = windowOf(station);
   ASSERT_FALSE(window.empty()) << station.output();
+  const Picture::Rgb ownMarker = rgbOf(0xff28dcff);
+  auto ownStationAt = [&](int x) {
+    return waitUntilShown(window, [&](const Picture& shown) {
+      return shown.width == 1280 && shown.share(x - 3, 327 - 40, x + 4, 327 - 18, ownMarker, kExact) > 0;
+    });
+  };
   // The view centre of the 1280 x 800 layout is (787, 327). ImGui takes a
   // window as hovered from the frame after the one that first drew it under
-  // the pointer, and the first frames of a sanitized program (fonts, symbol
-  // sheets) are slow on a loaded machine: the press waits until the map
-  // shows the position under the pointer (white text at the canvas's bottom
-  // left, below the terrain bar), so it is hovered.
+  // the pointer: the press waits until the map shows the position under the
+  // pointer (white text at the canvas's bottom left, below the terrain bar).
   ASSERT_EQ(xdotool(display, {"mousemove", "--window", window, "787", "327"}), 0);
-  ASSERT_TRUE(waitReal(
-      [&] {
-        Picture shown = windowPicture(display, window);
-        return shown.width == 1280 && shown.share(298, 603, 420, 616, {255, 255, 255}, 8) > 0;
-      },
-      kExitSeconds))
-      << station.output();
-  for (const std::vector<std::string>& step :
-       std::vector<std::vector<std::string>>{{"mousedown", "1"},
-                                             {"mousemove", "--window", window, "700", "327"},
-                                             {"mousemove", "--window", window, "531", "327"},
-                                             {"mouseup", "1"},
-                                             {"click", "4"}}) {
-    ASSERT_EQ(xdotool(display, step), 0);
-    sleepMs(200);
-  }
-  sleepMs(1500);
+  ASSERT_TRUE(waitUntilShown(window, [](const Picture& shown) {
+    return shown.width == 1280 && shown.share(298, 603, 420, 616, {255, 255, 255}, 8) > 0;
+  })) << station.output();
+  ASSERT_TRUE(ownStationAt(787 + 128)) << "before the drag";
+
+  ASSERT_EQ(xdotool(display, {"mousedown", "1"}), 0);
+  ASSERT_EQ(xdotool(display, {"mousemove", "--window", window, "700", "327"}), 0);
+  ASSERT_TRUE(ownStationAt(700 + 128)) << "the drag's first move";
+  ASSERT_EQ(xdotool(display, {"mousemove", "--window", window, "531", "327"}), 0);
+  ASSERT_TRUE(ownStationAt(531 + 128)) << "the drag's second move";
+  ASSERT_EQ(xdotool(display, {"mouseup", "1"}), 0);
+  ASSERT_EQ(xdotool(display, {"click", "4"}), 0);
+  ASSERT_TRUE(ownStationAt(531 + 181)) << "the wheel turn";
+
   kill(station.process.pid, SIGTERM);
   ASSERT_TRUE(station.process.waitForExit(kExitSeconds)) << station.output();
   EXPECT_EQ(station.process.exitCode, 0) << station.output();
@@ -382,6 +406,7 @@ TEST_F(Program, EndsCleanlyOnSignalsAndOnClose) {
     ASSERT_TRUE(station.start({"--screen", "main"}));
     std::string window = windowOf(station);
     ASSERT_FALSE(window.empty()) << station.output();
+    ASSERT_TRUE(waitForMainScreen(window)) << station.output();
     if (way == Close)
       ASSERT_TRUE(askWindowToClose(display, window));
     else
@@ -432,6 +457,7 @@ TEST_F(Program, RunsTheEngineButNotForAScreenshot) {
 const Picture::Rgb kDefaultAccent = rgbOf(0xff40dbff);
 const Picture::Rgb kDefaultBorder = rgbOf(0xffcc8c8c);
 const Picture::Rgb kDefaultButton = rgbOf(0xff853847);
+const Picture::Rgb kDefaultButtonHovered = rgbOf(0xffbf5773);
 
 // A fresh data folder starts the wizard; three real clicks on the footer's
 // second button ("Lanjut >", "Lanjut >", "MULAI!") finish it and save the
@@ -469,20 +495,39 @@ TEST_F(Program, FirstRunWizardIsFinishedOnce) {
   ASSERT_TRUE(start({}));
   std::string window = windowOf(station);
   ASSERT_FALSE(window.empty()) << station.output();
-  sleepMs(1000);
   WindowGeometry g = windowGeometry(display, window);
   ASSERT_EQ(
       xdotool(display, {"mousemove", "--sync", std::to_string(g.x + nextX), std::to_string(g.y + nextY)}), 0);
-  // Clicks until MULAI! has saved the settings: the click that gives the
-  // window its focus may not count, so a few more than three are allowed.
-  std::string config;
-  for (int click = 0; click < 8 && !readFile(station.data.file("config.json"), config); ++click) {
-    xdotool(display, {"mousedown", "1"});
-    sleepMs(200);
-    xdotool(display, {"mouseup", "1"});
-    sleepMs(800);
+  // Each click waits until its step is drawn with the button under the
+  // pointer hovered: only then does the press reach the button (a press in
+  // the first frame under the pointer, or with the focus the pointer
+  // brought, would not count). A step is told from the one before by its
+  // title.
+  auto titleOf = [](const Picture& picture) {
+    std::vector<unsigned char> title;
+    for (int y = 8; y < 40; ++y)
+      for (int x = 8; x < 400; ++x) {
+        Picture::Rgb p = picture.at(x, y);
+        title.insert(title.end(), {static_cast<unsigned char>(p.r), static_cast<unsigned char>(p.g),
+                                   static_cast<unsigned char>(p.b)});
+      }
+    return title;
+  };
+  std::vector<unsigned char> clickedTitle;  // of the step the last click was on
+  for (const char* step : {"Lanjut > (1/3)", "Lanjut > (2/3)", "MULAI! (3/3)"}) {
+    SCOPED_TRACE(step);
+    std::vector<unsigned char> title;
+    ASSERT_TRUE(waitUntilShown(window, [&](const Picture& shown) {
+      if (shown.width != 1280 || !titleShown(shown)) return false;
+      title = titleOf(shown);
+      return title != clickedTitle &&
+             shown.share(nextX - 60, nextY - 8, nextX - 40, nextY + 8, kDefaultButtonHovered, kExact) > 0.9;
+    })) << station.output();
+    clickedTitle = title;
+    ASSERT_EQ(xdotool(display, {"click", "1"}), 0);
   }
-  EXPECT_TRUE(waitReal([&] { return readFile(station.data.file("config.json"), config); }, 10))
+  std::string config;
+  EXPECT_TRUE(waitReal([&] { return readFile(station.data.file("config.json"), config); }, kWindowSeconds))
       << "saved by MULAI!";
   kill(station.process.pid, SIGTERM);
   ASSERT_TRUE(station.process.waitForExit(kExitSeconds)) << station.output();
@@ -534,20 +579,23 @@ TEST_F(Program, OneInstancePerDataFolder) {
 TEST_F(Program, AlreadyRunningMessageBoxTakesAClickAndAKey) {
   Station first;
   ASSERT_TRUE(first.start({"--screen", "main"}));
-  std::string main = windowOf(first);
-  ASSERT_FALSE(main.empty()) << first.output();
+  ASSERT_FALSE(windowOf(first).empty()) << first.output();
 
   for (bool click : {true, false}) {
     SCOPED_TRACE(click ? "click" : "key");
     BackgroundProcess second;
+    // The box is a window of the second start's own, so one that was
+    // there before it is not.
+    const std::vector<std::string> before = findWindows(display, {"--all", "--name", "APRS Skelvo"});
     ASSERT_TRUE(second.start({SKELVO_PROGRAM, "--data", first.data.path}, first.data.file("second.txt")));
     std::string box;
-    double deadline = nowSeconds() + kWindowSeconds;
-    while (box.empty() && nowSeconds() < deadline) {
-      for (const std::string& id : findWindows(display, {"--onlyvisible", "--name", "APRS Skelvo"}))
-        if (id != main) box = id;
-      sleepMs(100);
-    }
+    waitReal(
+        [&] {
+          for (const std::string& id : findWindows(display, {"--onlyvisible", "--name", "APRS Skelvo"}))
+            if (std::find(before.begin(), before.end(), id) == before.end()) box = id;
+          return !box.empty();
+        },
+        kWindowSeconds);
     ASSERT_FALSE(box.empty()) << "no message box";
     EXPECT_TRUE(second.running()) << "the box waits for the user";
     if (click) {

@@ -63,7 +63,11 @@ std::string startXvfb(BackgroundProcess& xvfb, const std::string& outputPath, st
     error = "Xvfb is not installed (Debian package xvfb; scripts/setup installs it)";
     return "";
   }
-  if (!xvfb.start({"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"}, outputPath)) {
+  // Without -noreset the server resets whenever its last client leaves, and
+  // a client connecting meanwhile (the program, while a test's xdotool
+  // search has just ended) is refused.
+  if (!xvfb.start({"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
+                  outputPath)) {
     error = "Xvfb could not be started";
     return "";
   }
