@@ -12,7 +12,7 @@
 #include "map/map_view.h"
 #include "map/texture.h"
 #include "map/tiles.h"
-#include "ui/themes.h"
+#include "widgets/themes.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "map/map_label.h"
 #include "map/map_view.h"
 #include "map/tiles.h"
-#include "ui/widgets.h"
+#include "widgets/widgets.h"
 
 namespace {
 

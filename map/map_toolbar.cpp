@@ -8,7 +8,7 @@
 #include "common/translate.h"
 #include "map/map_label.h"
 #include "map/map_view.h"
-#include "ui/widgets.h"
+#include "widgets/widgets.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "common/translate.h"
 #include "common/util.h"
 #include "map/terrain_view.h"
-#include "ui/themes.h"
-#include "ui/widgets.h"
+#include "widgets/themes.h"
+#include "widgets/widgets.h"
 
 namespace {
 

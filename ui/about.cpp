@@ -5,9 +5,9 @@
 
 #include "common/translate.h"
 #include "resources/resources.h"
-#include "ui/themes.h"
 #include "ui/ui.h"
-#include "ui/widgets.h"
+#include "widgets/themes.h"
+#include "widgets/widgets.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "common/config.h"
 #include "common/translate.h"
-#include "ui/widgets.h"
+#include "widgets/widgets.h"
 
 namespace {
 

@@ -21,9 +21,9 @@
 #include "common/util.h"
 #include "engine/core.h"
 #include "ui/avatar.h"
-#include "ui/themes.h"
 #include "ui/ui.h"
-#include "ui/widgets.h"
+#include "widgets/themes.h"
+#include "widgets/widgets.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "common/translate.h"
 #include "common/util.h"
 #include "ui/platform.h"
-#include "ui/widgets.h"
+#include "widgets/widgets.h"
 
 namespace {
 

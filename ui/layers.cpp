@@ -10,9 +10,9 @@
 
 #include "common/translate.h"
 #include "engine/core.h"
-#include "ui/themes.h"
 #include "ui/ui.h"
-#include "ui/widgets.h"
+#include "widgets/themes.h"
+#include "widgets/widgets.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 #include "engine/core.h"
 #include "map/tile_sources.h"
 #include "ui/avatar.h"
-#include "ui/themes.h"
 #include "ui/ui.h"
-#include "ui/widgets.h"
+#include "widgets/themes.h"
+#include "widgets/widgets.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "engine/core.h"
 #include "map/tile_sources.h"
 #include "map/tiles.h"
-#include "ui/themes.h"
 #include "ui/ui.h"
-#include "ui/widgets.h"
+#include "widgets/themes.h"
+#include "widgets/widgets.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "radio/sound_player.h"
 #include "ui/avatar.h"
 #include "ui/sounds.h"
-#include "ui/themes.h"
 #include "ui/ui.h"
+#include "widgets/themes.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "common/util.h"
 #include "map/map_view.h"
 #include "ui/ui.h"
-#include "ui/widgets.h"
+#include "widgets/widgets.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "radio/audio_devices.h"
 #include "radio/sound_player.h"
 #include "ui/sounds.h"
-#include "ui/themes.h"
 #include "ui/ui.h"
-#include "ui/widgets.h"
+#include "widgets/themes.h"
+#include "widgets/widgets.h"
 
 void Ui::drawSoundPanel() {
   Config& config = core->config;

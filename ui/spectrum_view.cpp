@@ -16,9 +16,9 @@
 #include "engine/core.h"
 #include "map/texture.h"
 #include "radio/spectrum.h"
-#include "ui/themes.h"
 #include "ui/ui.h"
-#include "ui/widgets.h"
+#include "widgets/themes.h"
+#include "widgets/widgets.h"
 
 namespace {
 

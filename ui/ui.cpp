@@ -14,7 +14,7 @@
 #include "radio/sound_player.h"
 #include "ui/platform.h"
 #include "ui/sounds.h"
-#include "ui/themes.h"
+#include "widgets/themes.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "common/translate.h"
 #include "tests/support/imgui_driver.h"
 #include "tests/ui/drawn_cells.h"
-#include "ui/widgets.h"
+#include "widgets/widgets.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/loopback_peer.h"
 #include "tests/ui/interface_under_test.h"
-#include "ui/themes.h"
 #include "ui/ui.h"
+#include "widgets/themes.h"
 
 namespace {
 

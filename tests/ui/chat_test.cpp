@@ -13,8 +13,8 @@
 #include "tests/engine/linked_engine.h"
 #include "tests/support/fake_clock.h"
 #include "tests/ui/interface_under_test.h"
-#include "ui/themes.h"
 #include "ui/ui.h"
+#include "widgets/themes.h"
 
 namespace {
 

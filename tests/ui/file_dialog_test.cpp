@@ -11,7 +11,7 @@
 #include "tests/support/imgui_driver.h"
 #include "tests/support/program_dir.h"
 #include "tests/support/temp_dir.h"
-#include "ui/widgets.h"
+#include "widgets/widgets.h"
 
 namespace {
 

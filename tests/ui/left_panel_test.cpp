@@ -10,8 +10,8 @@
 #include "engine/core.h"
 #include "map/tile_sources.h"
 #include "tests/ui/interface_under_test.h"
-#include "ui/themes.h"
 #include "ui/ui.h"
+#include "widgets/themes.h"
 
 namespace {
 

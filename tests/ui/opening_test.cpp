@@ -21,8 +21,8 @@
 #include "tests/support/temp_dir.h"
 #include "ui/avatar.h"
 #include "ui/sounds.h"
-#include "ui/themes.h"
 #include "ui/ui.h"
+#include "widgets/themes.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include "tests/support/graphics_session.h"
 #include "tests/support/loopback_peer.h"
 #include "tests/support/temp_dir.h"
-#include "ui/themes.h"
 #include "ui/ui.h"
+#include "widgets/themes.h"
 
 namespace {
 

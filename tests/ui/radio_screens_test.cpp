@@ -28,8 +28,8 @@
 #include "tests/support/temp_dir.h"
 #include "ui/avatar.h"
 #include "ui/opening.h"
-#include "ui/themes.h"
 #include "ui/ui.h"
+#include "widgets/themes.h"
 
 namespace {
 

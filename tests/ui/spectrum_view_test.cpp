@@ -20,8 +20,8 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/imgui_driver.h"
 #include "tests/support/temp_dir.h"
-#include "ui/themes.h"
 #include "ui/ui.h"
+#include "widgets/themes.h"
 
 namespace {
 

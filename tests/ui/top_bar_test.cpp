@@ -13,8 +13,8 @@
 #include "tests/support/program_dir.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/interface_under_test.h"
-#include "ui/themes.h"
 #include "ui/ui.h"
+#include "widgets/themes.h"
 
 namespace {
 

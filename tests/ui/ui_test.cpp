@@ -11,7 +11,7 @@
 #include "map/tiles.h"
 #include "tests/support/imgui_driver.h"
 #include "tests/support/temp_dir.h"
-#include "ui/themes.h"
+#include "widgets/themes.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "tests/support/graphics_session.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tile_server.h"
-#include "ui/themes.h"
 #include "ui/ui.h"
+#include "widgets/themes.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/themes.h"
+#include "widgets/themes.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
