@@ -27,8 +27,8 @@
 #include "ui/avatar.h"
 #include "ui/opening.h"
 #include "ui/spectrum_view.h"
-#include "ui/themes.h"
 #include "ui/ui.h"
+#include "widgets/themes.h"
 
 namespace {
 
