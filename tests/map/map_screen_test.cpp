@@ -3,6 +3,8 @@
 // frame rendered by the OpenGL 3 backend and read back. Each test tile is
 // one colour (red 40 + 10 z, green 37 x, blue 59 y, each mod 256), so a pixel
 // tells which tile is drawn there.
+#include "tests/map/map_screen.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,53 +26,8 @@ namespace {
 
 constexpr int kWidth = 800, kHeight = 600;
 
-class MapScreen : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(graphics.open(kWidth, kHeight, error)) << error;
-    initAdjustShader();
-    ASSERT_TRUE(adjustShaderReady());
-    ASSERT_NE(server.port, 0);
-    core.config.mapSource = kCustomSource;
-    core.config.customUrl = server.tileTemplate();
-    tiles.start(cache.path);
-  }
-  void TearDown() override {
-    tiles.stop();
-    releaseAdjustShader();
-  }
-
-  // One frame of the interface's order: the tile source, the tile service,
-  // then the map pane filling the window.
-  Picture frame() {
-    return graphics.session.frame([&] {
-      tiles.setSource(core.config.mapSource, core.config.customUrl, core.config.offlineOnly);
-      tiles.update();
-      drawMapPane(map, core, tiles, ImVec2(kWidth, kHeight));
-    });
-  }
-
-  // Frames until every tile asked for has arrived.
-  Picture loaded() {
-    waitReal(
-        [&] {
-          frame();
-          if (tiles.cache.empty()) return false;
-          for (const auto& [key, entry] : tiles.cache)
-            if (!entry.texture) return false;
-          return true;
-        },
-        30);
-    return frame();
-  }
-
-  GraphicsFixture graphics;
-  TileServer server;
-  TempDir cache;
-  Core core;
-  Tiles tiles;
-  MapView map;
+struct MapScreen : MapScreenTest {
+  MapScreen() : MapScreenTest(kWidth, kHeight) {}
 };
 
 Picture::Rgb colourOf(int z, int x, int y) {

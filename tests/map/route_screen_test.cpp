@@ -20,6 +20,7 @@
 #include "map/tiles.h"
 #include "tests/geo/route_layers.h"
 #include "tests/map/map_pane.h"
+#include "tests/map/map_screen.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/graphics_session.h"
 #include "tests/support/temp_dir.h"
@@ -60,15 +61,11 @@ route::Result searchUntilCancelled(const route::Layers&, const std::vector<geo::
   return route::Result();
 }
 
-class RouteScreen : public ::testing::Test {
+class RouteScreen : public MapScreenTest {
  protected:
+  RouteScreen() : MapScreenTest(kWidth, kHeight) {}
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(graphics.open(kWidth, kHeight, error)) << error;
-    initAdjustShader();
-    ASSERT_NE(server.port, 0);
-    tiles.start(cache.path);
-    tiles.setSource(5, server.tileTemplate(), false);
+    MapScreenTest::SetUp();
     core.config.mapLat = core.config.mapLon = 0;
     core.config.mapZoom = 16;
     map.layers.push_back(streets());
@@ -79,23 +76,7 @@ class RouteScreen : public ::testing::Test {
   }
   void TearDown() override {
     map.route.close();
-    tiles.stop();
-    releaseAdjustShader();
-  }
-
-  // One frame of the map pane filling the window at this interface time.
-  Picture frame(double interfaceSeconds) {
-    return graphics.session.frame([&] {
-      tiles.update();
-      GImGui->Time = interfaceSeconds;
-      drawMapPane(map, core, tiles, ImVec2(kWidth, kHeight));
-    });
-  }
-
-  // Frames until every tile asked for has arrived.
-  Picture loaded(double interfaceSeconds) {
-    waitReal([&] { return tilesArrived(tiles); }, 30, [&] { frame(interfaceSeconds); });
-    return frame(interfaceSeconds);
+    MapScreenTest::TearDown();
   }
 
   // The search over the streets, taken by the frame that sees it end.
@@ -104,13 +85,6 @@ class RouteScreen : public ::testing::Test {
     ASSERT_TRUE(waitReal([&] { return !map.route.searching(); }, 30, [&] { frame(100); }));
     ASSERT_TRUE(map.route.result.ok) << map.route.result.message;
   }
-
-  GraphicsFixture graphics;
-  TileServer server;
-  TempDir cache;
-  Core core;
-  Tiles tiles;
-  MapView map;
 };
 
 // The pin's head, away from its white letter.

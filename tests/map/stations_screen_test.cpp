@@ -23,6 +23,7 @@
 #include "map/tiles.h"
 #include "resources/resources.h"
 #include "tests/map/map_pane.h"
+#include "tests/map/map_screen.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/graphics_session.h"
 #include "tests/support/temp_dir.h"
@@ -56,30 +57,18 @@ Picture::Rgb mainColour(char table, char code) {
   return {best >> 16, best >> 8 & 0xff, best & 0xff};
 }
 
-class StationsScreen : public ::testing::Test {
+class StationsScreen : public MapScreenTest {
  protected:
+  StationsScreen() : MapScreenTest(kWidth, kHeight) {}
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(graphics.open(kWidth, kHeight, error)) << error;
-    initAdjustShader();
-    ASSERT_NE(server.port, 0);
+    MapScreenTest::SetUp();
     map.loadSymbols();
-    tiles.start(cache.path);
-    tiles.setSource(5, server.tileTemplate(), false);
     Config& config = core.config;
     paneView(config);
     config.callsign = "YB0OWN";
     config.symbol = "/[";
     config.lat = latAt(380);
     config.lon = lonAt(400);
-  }
-  void TearDown() override {
-    tiles.stop();
-    for (ImTextureID& sheet : map.symbols) {
-      releaseTexture(sheet);
-      sheet = nullptr;
-    }
-    releaseAdjustShader();
   }
 
   Core::Station& add(const std::string& key, double x, double y, char table, char code) {
@@ -94,30 +83,6 @@ class StationsScreen : public ::testing::Test {
     return s;
   }
 
-  // One frame of the map pane filling the window, at this interface time
-  // when one is given.
-  Picture frame(double interfaceSeconds = -1) {
-    return graphics.session.frame([&] {
-      tiles.update();
-      if (interfaceSeconds >= 0) GImGui->Time = interfaceSeconds;
-      drawMapPane(map, core, tiles);
-    });
-  }
-
-  // Frames until every tile asked for has arrived.
-  Picture loaded(double interfaceSeconds = -1) {
-    waitReal(
-        [&] {
-          frame(interfaceSeconds);
-          if (tiles.cache.empty()) return false;
-          for (const auto& [key, entry] : tiles.cache)
-            if (!entry.texture) return false;
-          return true;
-        },
-        30);
-    return frame(interfaceSeconds);
-  }
-
   // The tile's colour under a canvas pixel.
   static Picture::Rgb tileAt(int x, int y) {
     TileServer::Rgb c = TileServer::tileColour(10, (131072 + x - 400) / 256, (131072 + y - 300) / 256);
@@ -125,12 +90,6 @@ class StationsScreen : public ::testing::Test {
   }
 
   FakeClock clock;
-  GraphicsFixture graphics;
-  TileServer server;
-  TempDir cache;
-  Core core;
-  Tiles tiles;
-  MapView map;
 };
 
 TEST_F(StationsScreen, SymbolsLabelsTrackAndSelection) {

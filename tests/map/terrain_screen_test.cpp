@@ -15,6 +15,7 @@
 #include "map/tile_sources.h"
 #include "map/tiles.h"
 #include "tests/map/map_pane.h"
+#include "tests/map/map_screen.h"
 #include "tests/support/dted_cells.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/graphics_session.h"
@@ -40,8 +41,9 @@ constexpr Picture::Rgb kFreeLine{0x3C, 0xDC, 0x5A};
 constexpr Picture::Rgb kBlockedLine{0xEB, 0x3C, 0x32};
 constexpr Picture::Rgb k3dBackground{0x12, 0x18, 0x30};
 
-class TerrainScreen : public ::testing::Test {
+class TerrainScreen : public MapScreenTest {
  protected:
+  TerrainScreen() : MapScreenTest(kWidth, kHeight) {}
   static void SetUpTestSuite() {
     cells = new TempDir;
     ASSERT_EQ(makeDtedCell(cells->file("E007/N45.DT1"), 45, 7, 1, hills), "");
@@ -50,49 +52,25 @@ class TerrainScreen : public ::testing::Test {
 
   void SetUp() override {
     setLanguage(0);
-    std::string error;
-    ASSERT_TRUE(graphics.open(kWidth, kHeight, error)) << error;
-    initAdjustShader();
-    ASSERT_NE(server.port, 0);
+    MapScreenTest::SetUp();
     Config& config = core.config;
-    config.mapSource = kCustomSource;
-    config.customUrl = server.tileTemplate();
     config.dtedPath = cells->path;
     config.mapLat = 45.45;
     config.mapLon = 7.5;
     config.mapZoom = 11;
-    tiles.start(cache.path);
-  }
-  void TearDown() override {
-    tiles.stop();
-    releaseTexture(map.terrain.texture);  // while the texture operations still work
-    map.terrain.texture = nullptr;
-    releaseAdjustShader();
   }
 
-  // One frame: the map pane over the bottom pane, as the interface lays them.
-  Picture frame() {
-    return graphics.session.frame([&] {
-      tiles.setSource(core.config.mapSource, core.config.customUrl, core.config.offlineOnly);
-      tiles.update();
-      drawMapPane(map, core, tiles, ImVec2(kWidth, kMapHeight));
-      drawElevationPane(map.terrain, core.config, ImVec2(0, kMapHeight),
-                        ImVec2(kWidth, kHeight - kMapHeight));
-    });
+  // The map pane over the bottom pane, as the interface lays them.
+  void drawPanes() override {
+    drawMapPane(map, core, tiles, ImVec2(kWidth, kMapHeight));
+    drawElevationPane(map.terrain, core.config, ImVec2(0, kMapHeight), ImVec2(kWidth, kHeight - kMapHeight));
   }
 
   // Frames until the tiles asked for and the terrain picture (and the 3D
   // grid) have arrived.
   Picture settled() {
-    waitReal(
-        [&] {
-          frame();
-          if (map.terrain.job.valid() || map.terrain.gridJob.valid()) return false;
-          for (const auto& [key, entry] : tiles.cache)
-            if (!entry.texture) return false;
-          return !tiles.cache.empty();
-        },
-        30);
+    waitReal([&] { return !map.terrain.job.valid() && !map.terrain.gridJob.valid() && tilesArrived(tiles); },
+             30, [&] { frame(); });
     return frame();
   }
 
@@ -123,12 +101,6 @@ class TerrainScreen : public ::testing::Test {
   }
 
   static TempDir* cells;
-  GraphicsFixture graphics;
-  TileServer server;
-  TempDir cache;
-  Core core;
-  Tiles tiles;
-  MapView map;
 };
 TempDir* TerrainScreen::cells = nullptr;
 
