@@ -97,9 +97,9 @@ struct Program : testing::Test {
   }
 
   // Waits for the first frame of the amber main screen: until then the
-  // window holds no top bar in the theme's colour.
+  // window holds no top bar in the theme's colour. False without a window.
   bool waitForMainScreen(const std::string& window) {
-    return waitUntilShown(window, [](const Picture& shown) {
+    return !window.empty() && waitUntilShown(window, [](const Picture& shown) {
       return shown.width > 8 && shown.share(4, 4, shown.width - 4, 30, kAmberMap, kExact) > 0.6;
     });
   }
@@ -552,7 +552,7 @@ TEST_F(Program, FirstRunWizardIsFinishedOnce) {
 TEST_F(Program, OneInstancePerDataFolder) {
   Station first;
   ASSERT_TRUE(first.start({"--screen", "main"}));
-  ASSERT_FALSE(windowOf(first).empty()) << first.output();
+  ASSERT_TRUE(waitForMainScreen(windowOf(first))) << first.output();
 
   // Without a display the message goes to standard error only, and the
   // second start ends at once.
@@ -564,7 +564,7 @@ TEST_F(Program, OneInstancePerDataFolder) {
   // Another data folder runs beside it.
   Station other;
   ASSERT_TRUE(other.start({"--screen", "main"}));
-  ASSERT_FALSE(windowOf(other).empty()) << other.output();
+  ASSERT_TRUE(waitForMainScreen(windowOf(other))) << other.output();
   EXPECT_TRUE(first.process.running());
 
   for (Station* station : {&first, &other}) {
