@@ -199,10 +199,11 @@ void initAdjustShader() {
     glAttachShader(lighting.program, fragment);
     const GLint first[3] = {0, 1, 2};
     ok = link(first);
-    glDetachShader(lighting.program, vertex);
-    glDetachShader(lighting.program, fragment);
     if (!ok) deleteProgram();
   }
+  // The shaders stay attached, because the program is linked again whenever
+  // the backend's attribute locations change; deleting them now only marks
+  // them, and GL frees them together with the program.
   glDeleteShader(vertex);
   glDeleteShader(fragment);
 }

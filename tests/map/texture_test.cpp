@@ -2,6 +2,7 @@
 // drawn by Dear ImGui's OpenGL 3 backend and read back from the back buffer.
 #include "map/texture.h"
 
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -41,6 +42,53 @@ class Textures : public ::testing::Test {
 ImVec2 squareMin(int i) { return ImVec2(10.0f + 50 * i, 10); }
 ImVec2 squareMax(int i) { return ImVec2(50.0f + 50 * i, 50); }
 Picture::Rgb squareCentre(const Picture& picture, int i) { return picture.at(30 + 50 * i, 30); }
+
+// A program that stands in for a backend whose vertex layout puts
+// Position, UV and Color at the given locations.
+GLuint backendWithLayout(const GLuint locations[3]) {
+  const char* vertexText = R"(#version 330 core
+in vec2 Position;
+in vec2 UV;
+in vec4 Color;
+uniform mat4 ProjMtx;
+out vec4 Frag_Color;
+void main() {
+  Frag_Color = Color * UV.x;
+  gl_Position = ProjMtx * vec4(Position.xy, 0, 1);
+}
+)";
+  const char* fragmentText = R"(#version 330 core
+in vec4 Frag_Color;
+out vec4 Out_Color;
+void main() { Out_Color = Frag_Color; }
+)";
+  GLuint vertex = glCreateShader(GL_VERTEX_SHADER);
+  GLuint fragment = glCreateShader(GL_FRAGMENT_SHADER);
+  glShaderSource(vertex, 1, &vertexText, nullptr);
+  glShaderSource(fragment, 1, &fragmentText, nullptr);
+  glCompileShader(vertex);
+  glCompileShader(fragment);
+  GLuint program = glCreateProgram();
+  glAttachShader(program, vertex);
+  glAttachShader(program, fragment);
+  glBindAttribLocation(program, locations[0], "Position");
+  glBindAttribLocation(program, locations[1], "UV");
+  glBindAttribLocation(program, locations[2], "Color");
+  glLinkProgram(program);
+  glDeleteShader(vertex);
+  glDeleteShader(fragment);
+  return program;
+}
+
+// Runs the lighting callback that pushAdjust records, with whatever program
+// is current, as the backend would while rendering.
+void runLightingCallback() {
+  ImDrawList drawList(ImGui::GetDrawListSharedData());
+  drawList._ResetForNewFrame();
+  pushAdjust(&drawList, 0, 1, 1);
+  for (const ImDrawCmd& command : drawList.CmdBuffer)
+    if (command.UserCallback) command.UserCallback(&drawList, &command);
+}
 
 }  // namespace
 
@@ -129,4 +177,38 @@ TEST_F(Textures, PixelsAndUpdates) {
   EXPECT_TRUE(near(picture.at(5, 5), {255, 0, 0}, 1));
   // A size GL cannot hold gives no texture.
   EXPECT_EQ(createTexture(pixels, 1 << 20, 1), nullptr);
+}
+
+TEST_F(Textures, LightingFollowsEachNewBackendLayout) {
+  ASSERT_TRUE(adjustShaderReady());
+  // Two layouts in turn, each unlike the one before: the lighting program is
+  // linked again for each and must still be a working program.
+  const GLuint layouts[2][3] = {{2, 0, 1}, {1, 2, 0}};
+  for (const auto& layout : layouts) {
+    GLuint backend = backendWithLayout(layout);
+    GLint linked = 0;
+    glGetProgramiv(backend, GL_LINK_STATUS, &linked);
+    ASSERT_TRUE(linked);
+    glUseProgram(backend);
+    runLightingCallback();
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    glUseProgram(0);
+    glDeleteProgram(backend);
+    ASSERT_TRUE(adjustShaderReady());
+    ASSERT_NE(static_cast<GLuint>(current), backend);
+    const GLuint lit = static_cast<GLuint>(current);
+    EXPECT_EQ(glGetAttribLocation(lit, "Position"), static_cast<GLint>(layout[0]));
+    EXPECT_EQ(glGetAttribLocation(lit, "UV"), static_cast<GLint>(layout[1]));
+    EXPECT_EQ(glGetAttribLocation(lit, "Color"), static_cast<GLint>(layout[2]));
+  }
+  // Back with the real backend: linked once more, and the tiles are lit.
+  ImTextureID grey = solid({128, 128, 128});
+  Picture picture = graphics.session.frame([&] {
+    ImDrawList* drawList = ImGui::GetBackgroundDrawList();
+    pushAdjust(drawList, -0.3f, 1, 1);
+    drawList->AddImage(grey, squareMin(0), squareMax(0));
+    popAdjust(drawList);
+  });
+  EXPECT_TRUE(near(squareCentre(picture, 0), {52, 52, 52}, 2));  // 0.502 - 0.3 = 0.202
 }
