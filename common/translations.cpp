@@ -526,6 +526,7 @@ const Translation translations[] = {
       "このファイルは既にあります。置き換えるにはもう一度 OK を押してください。"}},
     {{"Memuat daftar radio...", "Loading the radio list...", "無線機の一覧を読み込み中..."}},
     {{"pencarian rute tidak bisa dimulai", "the route search could not be started", "ルート検索を開始できません"}},
+    {{"pemuatan dibatalkan", "loading cancelled", "読み込みを中止しました"}},
 };
 
 }  // namespace

@@ -178,31 +178,15 @@ bool readDocument(const Json& document, Layer& layer) {
   return true;
 }
 
-template <typename Iterator>
-bool parse(Iterator first, Iterator last, Layer& layer, const bool& readFailed = false) {
-  DocumentReader reader(layer);
-  // Strict: the text must be exactly one value. The library skips a UTF-8
-  // byte-order mark at the start.
-  bool parsed = Json::sax_parse(first, last, &reader, Json::input_format_t::json, true, false);
-  if (readFailed) {
-    reader.dropStreamed();
-    layer.error = tr("file tidak bisa dibaca");  // the file cannot be read
-    return false;
-  }
-  if (!parsed) {
-    reader.dropStreamed();
-    layer.error = tr("bukan GeoJSON yang valid");  // not valid GeoJSON
-    return false;
-  }
-  return readDocument(reader.document, layer);
-}
-
 constexpr size_t bytesPerPosition = 20;
+
+// Why the parser saw the text end before the end of the file.
+enum class Cut { None, ReadError, Cancelled };
 
 // A file's bytes as an input range for the parser, read a piece at a time.
 class FileChars {
  public:
-  explicit FileChars(int fd) : fd(fd) {}
+  FileChars(int fd, const std::atomic<bool>* cancel) : fd(fd), cancel(cancel) {}
 
   struct iterator {
     using iterator_category = std::input_iterator_tag;
@@ -227,28 +211,55 @@ class FileChars {
   }
   iterator end() { return {this}; }
 
-  bool failed = false;  // a read error cut the file short
+  Cut cut = Cut::None;  // a read error or the cancel flag ended the text early
 
  private:
   void refill() {
     position = filled = 0;
+    if (cancelled(cancel)) {
+      cut = Cut::Cancelled;
+      return;
+    }
     ssize_t n;
     do n = read(fd, buffer, sizeof buffer);
     while (n < 0 && errno == EINTR);
-    if (n < 0) failed = true;
+    if (n < 0) cut = Cut::ReadError;
     if (n > 0) filled = static_cast<size_t>(n);
   }
 
   int fd;
+  const std::atomic<bool>* cancel;
   size_t position = 0, filled = 0;
   char buffer[1 << 16];
 };
 
+template <typename Iterator>
+bool parse(Iterator first, Iterator last, Layer& layer, const Cut& cut) {
+  DocumentReader reader(layer);
+  // Strict: the text must be exactly one value. The library skips a UTF-8
+  // byte-order mark at the start.
+  bool parsed = Json::sax_parse(first, last, &reader, Json::input_format_t::json, true, false);
+  if (cut != Cut::None) {
+    reader.dropStreamed();
+    layer.error = cut == Cut::Cancelled ? tr("pemuatan dibatalkan")      // loading cancelled
+                                        : tr("file tidak bisa dibaca");  // the file cannot be read
+    return false;
+  }
+  if (!parsed) {
+    reader.dropStreamed();
+    layer.error = tr("bukan GeoJSON yang valid");  // not valid GeoJSON
+    return false;
+  }
+  return readDocument(reader.document, layer);
+}
+
 }  // namespace
 
-bool readGeoJson(const std::string& text, Layer& layer) { return parse(text.begin(), text.end(), layer); }
+bool readGeoJson(const std::string& text, Layer& layer) {
+  return parse(text.begin(), text.end(), layer, Cut::None);
+}
 
-bool readGeoJsonFile(const std::string& path, Layer& layer) {
+bool readGeoJsonFile(const std::string& path, Layer& layer, const std::atomic<bool>* cancel) {
   uint64_t size = 0;
   int fd = openRegularFile(path, &size);
   if (fd < 0) {
@@ -259,8 +270,8 @@ bool readGeoJsonFile(const std::string& path, Layer& layer) {
   // some 20 bytes of text), so that the array is not copied as it grows;
   // what stays unused is never touched and costs no memory.
   layer.points.reserve(layer.points.size() + static_cast<size_t>(size) / bytesPerPosition);
-  auto chars = std::make_unique<FileChars>(fd);
-  bool ok = parse(chars->begin(), chars->end(), layer, chars->failed);
+  auto chars = std::make_unique<FileChars>(fd, cancel);
+  bool ok = parse(chars->begin(), chars->end(), layer, chars->cut);
   close(fd);
   return ok;
 }

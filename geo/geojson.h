@@ -15,8 +15,9 @@ namespace geo {
 // false with the translated error in layer.error.
 bool readGeoJson(const std::string& text, Layer& layer);
 // The same for a file, read in pieces so that only the layer's own arrays and
-// one feature at a time are held in memory.
-bool readGeoJsonFile(const std::string& path, Layer& layer);
+// one feature at a time are held in memory; cancel (may be null) is tested
+// before each piece.
+bool readGeoJsonFile(const std::string& path, Layer& layer, const std::atomic<bool>* cancel = nullptr);
 
 // One Feature object; anything else adds nothing.
 void readFeature(Layer& layer, const nlohmann::json& feature);

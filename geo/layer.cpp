@@ -39,7 +39,7 @@ std::vector<std::string> siblingNames(const std::string& stem, const std::string
   return names;
 }
 
-bool loadShapefile(Layer& layer) {
+bool loadShapefile(Layer& layer, const std::atomic<bool>* cancel) {
   const std::string stem = layer.path.substr(0, layer.path.size() - 4);
   const std::string extension = layer.path.substr(layer.path.size() - 4);
   layer.shp = mapFile(layer.path);
@@ -55,27 +55,37 @@ bool loadShapefile(Layer& layer) {
   for (const std::string& name : siblingNames(stem, extension, ".prj")) {
     if (readFile(name, prj, maxPrjBytes)) break;
   }
-  return readShapefile(prj, layer);
+  return readShapefile(prj, layer, cancel);
+}
+
+// Layer holds nothing but its path, its name and the translated error.
+void failed(Layer& layer, const char* error) {
+  Layer empty;
+  empty.path = std::move(layer.path);
+  empty.name = std::move(layer.name);
+  layer = std::move(empty);
+  layer.error = error;
 }
 
 }  // namespace
 
-bool loadLayer(const std::string& path, Layer& layer) {
+bool loadLayer(const std::string& path, Layer& layer, const std::atomic<bool>* cancel) {
   layer = Layer();
   layer.path = path;
   size_t slash = path.rfind('/');
   layer.name = slash == std::string::npos ? path : path.substr(slash + 1);
   std::string upper = toUpper(layer.name);
   try {
-    if (upper.size() > 4 && upper.ends_with(".SHP")) return loadShapefile(layer);
-    return readGeoJsonFile(path, layer);
+    const bool loaded = upper.size() > 4 && upper.ends_with(".SHP") ? loadShapefile(layer, cancel)
+                                                                    : readGeoJsonFile(path, layer, cancel);
+    if (cancelled(cancel)) {
+      failed(layer, tr("pemuatan dibatalkan"));  // loading cancelled: what was read so far is dropped
+      return false;
+    }
+    return loaded;
   } catch (const std::bad_alloc&) {
     // A file too big for the memory left: an error like any unreadable file.
-    Layer failed;
-    failed.path = std::move(layer.path);
-    failed.name = std::move(layer.name);
-    layer = std::move(failed);
-    layer.error = tr("file tidak bisa dibaca");  // the file cannot be read
+    failed(layer, tr("file tidak bisa dibaca"));  // the file cannot be read
     return false;
   }
 }

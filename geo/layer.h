@@ -8,6 +8,7 @@
 // writes. Everything else may be read from any thread without locks.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -104,10 +105,17 @@ struct Layer {
   bool routable(uint64_t i) const;            // whether a vehicle route may use it
 };
 
+// Whether a long piece of work was asked to stop; a null flag never is.
+inline bool cancelled(const std::atomic<bool>* cancel) {
+  return cancel && cancel->load(std::memory_order_relaxed);
+}
+
 // Resets layer and loads path into it: a name ending in ".shp" (any case)
 // as a Shapefile with its .dbf and .prj, anything else as GeoJSON. False
-// leaves the translated error in layer.error.
-bool loadLayer(const std::string& path, Layer& layer);
+// leaves the translated error in layer.error. The readers test cancel (which
+// may be null) every few thousand records or every piece of text read, and
+// a set flag ends the load early with no features.
+bool loadLayer(const std::string& path, Layer& layer, const std::atomic<bool>* cancel = nullptr);
 
 // Maps a whole regular, non-empty file read-only; an empty buffer on any
 // failure. If the file shrinks while mapped, the bytes it lost read as 0
@@ -116,7 +124,7 @@ Buffer mapFile(const std::string& path);
 
 // Reads the Shapefile whose .shp (and .dbf, possibly empty) are already in
 // layer.shp and layer.dbf; prj is the .prj text (empty when there is none).
-bool readShapefile(const std::string& prj, Layer& layer);
+bool readShapefile(const std::string& prj, Layer& layer, const std::atomic<bool>* cancel = nullptr);
 
 // Attribute text rules shared by both kinds of layer.
 int parseOneway(const std::string& text);            // +1, -1 or 0

@@ -76,10 +76,8 @@ BuildStatus buildGraph(const Layers& layers, const Snap& start, const Snap& end,
 
 // [SECTION] Shared by snapping and the graph build
 
-// Whether the search was asked to stop; a null flag never is.
-inline bool cancelled(const std::atomic<bool>* cancel) {
-  return cancel && cancel->load(std::memory_order_relaxed);
-}
+// The cancel test the layer readers use too.
+using geo::cancelled;
 
 // A window on the grid in signed units: near the grid's edges (longitude
 // +-180, latitude +-85) it reaches beyond them instead of wrapping.

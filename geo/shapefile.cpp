@@ -199,13 +199,18 @@ bool recordRange(const Layer& layer, uint64_t content, RecordType type, Range& r
 // feature is decoded.
 constexpr uint64_t releaseStep = 8 << 20;
 
-void scanRecords(Layer& layer) {
+// Records scanned between two looks at the cancel flag.
+constexpr uint32_t recordsPerCancelTest = 4096;
+
+// False when cancelled.
+bool scanRecords(Layer& layer, const std::atomic<bool>* cancel) {
   const Buffer& shp = layer.shp;
   layer.features.reserve(static_cast<size_t>(std::min<uint64_t>(shp.size / 200, 4000000)));
-  if (shp.size < headerSize + 12) return;
+  if (shp.size < headerSize + 12) return true;
   uint32_t record = 0;
   uint64_t released = 0;
   for (uint64_t at = headerSize; shp.size - at >= 12; record++) {
+    if (record % recordsPerCancelTest == 0 && cancelled(cancel)) return false;
     // The word count doubled in 64 bits: a 32-bit doubling could wrap round.
     const uint64_t length = uint64_t(bigEndian32(shp, at + 4)) * 2;
     const uint64_t content = at + recordHeaderSize;
@@ -250,11 +255,12 @@ void scanRecords(Layer& layer) {
     layer.minLat = std::min(layer.minLat, range.minLat), layer.maxLat = std::max(layer.maxLat, range.maxLat);
     layer.minLon = std::min(layer.minLon, range.minLon), layer.maxLon = std::max(layer.maxLon, range.maxLon);
   }
+  return true;
 }
 
 }  // namespace
 
-bool readShapefile(const std::string& prj, Layer& layer) {
+bool readShapefile(const std::string& prj, Layer& layer, const std::atomic<bool>* cancel) {
   static const uint8_t fileCode[4] = {0x00, 0x00, 0x27, 0x0A};  // 9994, big-endian
   if (layer.shp.size < headerSize || std::memcmp(layer.shp.data, fileCode, 4) != 0) {
     layer.error = tr("bukan file SHP");  // not an SHP file
@@ -266,7 +272,7 @@ bool readShapefile(const std::string& prj, Layer& layer) {
     return false;
   }
   readDbfFields(layer);
-  scanRecords(layer);
+  if (!scanRecords(layer, cancel)) return false;  // loadLayer empties the layer
   if (layer.features.empty()) {
     layer.error = tr("SHP tidak berisi geometri WGS84");  // no WGS84 geometry
     return false;

@@ -31,10 +31,11 @@ void Ui::startLoading(const std::string& path, bool fit) {
   PendingLoad load;
   load.path = path;
   load.fit = fit;
-  load.result = std::async(std::launch::async, [path] {
+  load.cancel = std::make_shared<std::atomic<bool>>(false);
+  load.result = std::async(std::launch::async, [path, cancel = load.cancel] {
     // A failed load is a layer with its error text and no features.
     auto layer = std::make_shared<geo::Layer>();
-    geo::loadLayer(path, *layer);
+    geo::loadLayer(path, *layer, cancel.get());
     return layer;
   });
   pendingLoads.push_back(std::move(load));

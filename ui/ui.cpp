@@ -65,6 +65,10 @@ bool isTerrainFile(const std::string& path) {
 Ui::Ui(Core& core, Tiles& tiles) : core(&core), tiles(&tiles) {}
 
 Ui::~Ui() {
+  // Their tasks stop at their next look at the flag; the futures wait for
+  // that when the members go.
+  for (PendingLoad& load : pendingLoads)
+    if (load.cancel) load.cancel->store(true);
   releaseTexture(waterfallTexture);
   closePlayer(player);
   audioIn.close();

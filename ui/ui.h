@@ -32,6 +32,7 @@
 
 #include <imgui.h>
 
+#include <atomic>
 #include <cstdint>
 #include <future>
 #include <memory>
@@ -89,10 +90,13 @@ PaneLayout layoutPanes(ImVec2 viewportPos, ImVec2 viewportSize, float fontSize, 
 bool isTerrainFile(const std::string& path);
 
 // One vector-layer load under way (Ui::pendingLoads). Destroying it while
-// its task still runs waits for the task.
+// its task still runs waits for the task, which ends soon once cancel is set.
 struct PendingLoad {
   std::string path;  // the file being loaded
   bool fit = false;  // a file the user opened: fit the map to it and keep it in the settings
+  // Shared with the task, which tests it as it reads; null for a load
+  // that cannot be cancelled.
+  std::shared_ptr<std::atomic<bool>> cancel;
   std::future<std::shared_ptr<geo::Layer>> result;
 };
 
@@ -118,9 +122,9 @@ inline constexpr int kElevationTab = 5;
 
 struct Ui {
   Ui(Core& core, Tiles& tiles);
-  // Releases the waterfall texture (GL context still current), closes the
-  // sound voice and the capture, and waits for a radio model list still
-  // being read.
+  // Cancels the layer loads under way, releases the waterfall texture (GL
+  // context still current), closes the sound voice and the capture, and
+  // waits for a radio model list still being read.
   ~Ui();
   Ui(const Ui&) = delete;
   Ui& operator=(const Ui&) = delete;

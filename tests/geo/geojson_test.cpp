@@ -265,6 +265,24 @@ TEST(GeoJsonFile, ReadsLikeTheText) {
   }
 }
 
+TEST(GeoJsonFile, ACancelledLoadKeepsNothing) {
+  TempDir dir;
+  std::string text = R"({"type":"FeatureCollection","features":[)";
+  for (int i = 0; i < 3000; i++)
+    text += (i ? "," : "") + withProperties("{}", R"({"type":"Point","coordinates":[106.8,-6.2]})");
+  writeText(dir.file("big.geojson"), text + "]}");
+  std::atomic<bool> cancel{false};
+  geo::Layer layer;
+  ASSERT_TRUE(geo::loadLayer(dir.file("big.geojson"), layer, &cancel)) << layer.error;
+  EXPECT_EQ(layer.features.size(), 3000u);
+  cancel = true;
+  EXPECT_FALSE(geo::loadLayer(dir.file("big.geojson"), layer, &cancel));
+  EXPECT_EQ(layer.error, "loading cancelled");
+  EXPECT_TRUE(layer.features.empty());
+  EXPECT_TRUE(layer.points.empty());
+  EXPECT_EQ(layer.name, "big.geojson");
+}
+
 TEST(GeoJsonFile, FilesThatCannotBeRead) {
   TempDir dir;
   mkdir(dir.file("folder.geojson").c_str(), 0700);

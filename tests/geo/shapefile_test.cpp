@@ -385,6 +385,23 @@ TEST(ShapefileLoad, Failures) {
   EXPECT_EQ(layer.error, "bukan file SHP");
 }
 
+TEST(ShapefileLoad, ACancelledLoadKeepsNothing) {
+  TempDir dir;
+  ShpBuilder many;
+  for (int i = 0; i < 5000; i++) many.record(ShpBuilder::point(106.8, -6.2));
+  writeText(dir.file("many.shp"), many.bytes);
+  std::atomic<bool> cancel{false};
+  geo::Layer layer;
+  ASSERT_TRUE(geo::loadLayer(dir.file("many.shp"), layer, &cancel)) << layer.error;
+  EXPECT_EQ(layer.features.size(), 5000u);
+  cancel = true;
+  EXPECT_FALSE(geo::loadLayer(dir.file("many.shp"), layer, &cancel));
+  EXPECT_EQ(layer.error, "loading cancelled");
+  EXPECT_TRUE(layer.features.empty());
+  EXPECT_FALSE(layer.shp.data) << "the mapping is let go";
+  EXPECT_EQ(layer.minLat, 90);
+}
+
 TEST(ShapefileLoad, ANameOfOnlyDotShpIsReadAsGeoJson) {
   TempDir dir;
   writeText(dir.file(".shp"), R"({"type":"Point","coordinates":[106.8,-6.2]})");

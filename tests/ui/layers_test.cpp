@@ -202,6 +202,21 @@ TEST_F(LayerLoading, LoadsUnderWayAreListed) {
   EXPECT_TRUE(ui.pendingLoads.empty());
 }
 
+TEST_F(LayerLoading, ClosingTheInterfaceCancelsTheLoadsUnderWay) {
+  auto closing = std::make_unique<Ui>(core, tiles);
+  closing->openFile(road("satu.geojson"));
+  closing->openFile(road("dua.geojson"));
+  ASSERT_EQ(closing->pendingLoads.size(), 2u);
+  std::vector<std::shared_ptr<std::atomic<bool>>> flags;
+  for (const PendingLoad& load : closing->pendingLoads) {
+    ASSERT_NE(load.cancel, nullptr);
+    EXPECT_FALSE(*load.cancel);
+    flags.push_back(load.cancel);
+  }
+  closing.reset();
+  for (const auto& flag : flags) EXPECT_TRUE(*flag);
+}
+
 TEST_F(LayerLoading, StartUpReloadsTheSettingsLayersWithoutMovingTheMap) {
   const std::string kept = road("tetap.geojson", 10, 20), missing = folder.file("hilang.geojson");
   core.config.layers = {missing, kept};
