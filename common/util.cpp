@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -128,6 +129,14 @@ void makeDirs(const std::string& path, unsigned mode) {
 FILE* openFile(const std::string& path, const char* mode) {
   std::string withCloexec = std::string(mode) + "e";
   return fopen(path.c_str(), withCloexec.c_str());
+}
+
+std::string canonicalPath(const std::string& path) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (!resolved) return path;
+  std::string result = resolved;
+  std::free(resolved);
+  return result;
 }
 
 bool replaceFile(const std::string& from, const std::string& to) {

@@ -47,6 +47,10 @@ double distanceKm(double lat1, double lon1, double lat2, double lon2);
 void makeDirs(const std::string& path, unsigned mode = 0700);
 // fopen with close-on-exec; nullptr on failure.
 FILE* openFile(const std::string& path, const char* mode);
+// The absolute path with every symbolic link, "." and ".." resolved
+// (realpath): one spelling for one file or folder. A path that cannot be
+// resolved (it does not exist, say) is returned as given.
+std::string canonicalPath(const std::string& path);
 // Renames from over to in one step (both on one file system).
 bool replaceFile(const std::string& from, const std::string& to);
 void sleepMs(int milliseconds);

@@ -206,4 +206,21 @@ TEST(Files, MakeDirsAndOpenFile) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(Files, CanonicalPathGivesOneSpellingPerFile) {
+  const std::string dir = tempFolder();
+  const std::string real = canonicalPath(dir);  // /tmp may itself be a link
+  makeDirs(dir + "/a/b");
+  ASSERT_TRUE(writeFile(dir + "/a/f.geojson", "{}"));
+  ASSERT_EQ(symlink((dir + "/a").c_str(), (dir + "/link").c_str()), 0);
+  ASSERT_EQ(chdir((dir + "/a").c_str()), 0);
+  for (const std::string& spelling :
+       {dir + "/a/f.geojson", dir + "/a/./f.geojson", dir + "/a/b/../f.geojson", dir + "//a/f.geojson",
+        dir + "/link/f.geojson", std::string("f.geojson")})
+    EXPECT_EQ(canonicalPath(spelling), real + "/a/f.geojson") << spelling;
+  EXPECT_EQ(canonicalPath(dir + "/a/b/"), real + "/a/b");
+  EXPECT_EQ(canonicalPath(dir + "/missing/../a"), dir + "/missing/../a") << "not resolvable: as given";
+  ASSERT_EQ(chdir("/"), 0);
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
