@@ -255,8 +255,12 @@ int main(int argc, char** argv) {
   const CommandLine options = parseCommandLine(argc, argv);
   setLanguage(kEnglish);
 
+  // The folders exist before the lock, so that its name comes from the
+  // settings folder's one canonical spelling.
+  const Folders folders = stationFolders(options.dataDir);
+  makeFolders(folders);
   InstanceLock instance;
-  switch (instance.acquire(instanceLockPath(instanceName(options.dataDir)))) {
+  switch (instance.acquire(instanceLockPath(instanceName(folders.config)))) {
     case InstanceLock::HeldElsewhere:
       showMessage(MessageKind::Information, tr("APRS Skelvo sudah berjalan."));
       return 0;
@@ -271,8 +275,6 @@ int main(int argc, char** argv) {
   net::startup();
   Core core;
   Tiles tiles;  // after Core, so that it goes first
-  const Folders folders = stationFolders(options.dataDir);
-  makeFolders(folders);
   core.configDir = folders.config;
   core.dataDir = folders.data;
   core.config.load(core.configDir + "/config.json");

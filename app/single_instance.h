@@ -1,15 +1,18 @@
-// One running station per data folder: an exclusive flock on a lock file
-// named after the "--data" value, held until the process ends.
+// One running station per settings folder: an exclusive flock on a lock
+// file named after the folder, held until the process ends.
 #pragma once
 
 #include <string>
 
 // "AprsSkelvo_" and the decimal MurmurHash64A (seed 0xc70f6907) of the
-// "--data" text exactly as given, so "/a" and "/a/" are two names and every
-// start without "--data" shares one.
-std::string instanceName(const std::string& dataOption);
+// folder's canonicalPath, so that every spelling of one folder ("/a", "/a/",
+// a link to it) gives one name; a folder that cannot be resolved is hashed
+// as given.
+std::string instanceName(const std::string& folder);
 
-// The lock file: $XDG_RUNTIME_DIR/name when that is an absolute path, else /tmp/name.
+// The lock file: $XDG_RUNTIME_DIR/name when that is an absolute path (the
+// user's own folder), else /tmp/name-uid with this user's id, so that two
+// users of one machine never meet in /tmp.
 std::string instanceLockPath(const std::string& name);
 
 struct InstanceLock {
@@ -21,7 +24,7 @@ struct InstanceLock {
   enum Result {
     Acquired,       // this process is the one instance
     HeldElsewhere,  // another process holds it: another station runs on this folder
-    Unavailable,    // the lock file cannot be opened or locked (the reason in error)
+    Unavailable,    // the lock file cannot be opened or locked, or is another user's (the reason in error)
   };
   Result acquire(const std::string& path);
 

@@ -5,6 +5,7 @@
 // real clicks, and real clicks, keys and resizes through xdotool.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -555,11 +556,16 @@ TEST_F(Program, OneInstancePerDataFolder) {
   ASSERT_TRUE(waitForMainScreen(windowOf(first))) << first.output();
 
   // Without a display the message goes to standard error only, and the
-  // second start ends at once.
-  std::vector<std::string> again = {"env", "-u", "DISPLAY", SKELVO_PROGRAM, "--data", first.data.path};
-  CommandResult second = runCommand(again, "", kExitSeconds);
-  EXPECT_EQ(second.exitCode, 0) << second.output;
-  EXPECT_NE(second.output.find("APRS Skelvo is already running."), std::string::npos) << second.output;
+  // second start ends at once, however the folder is spelled.
+  TempDir links;
+  ASSERT_EQ(symlink(first.data.path.c_str(), links.file("station").c_str()), 0);
+  for (const std::string& folder : {first.data.path, first.data.path + "/", links.file("station")}) {
+    std::vector<std::string> again = {"env", "-u", "DISPLAY", SKELVO_PROGRAM, "--data", folder};
+    CommandResult second = runCommand(again, "", kExitSeconds);
+    EXPECT_EQ(second.exitCode, 0) << folder << ": " << second.output;
+    EXPECT_NE(second.output.find("APRS Skelvo is already running."), std::string::npos)
+        << folder << ": " << second.output;
+  }
 
   // Another data folder runs beside it.
   Station other;

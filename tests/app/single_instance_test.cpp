@@ -6,17 +6,30 @@
 
 #include <cstdlib>
 
+#include "common/util.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 // Names worked out with an independent MurmurHash64A (seed 0xc70f6907) over
-// the UTF-8 bytes of the value as typed.
-TEST(SingleInstance, NameHashesTheValueAsTyped) {
+// the UTF-8 bytes of folders that do not exist, hashed as given.
+TEST(SingleInstance, NameHashesTheFolder) {
   EXPECT_EQ(instanceName(""), "AprsSkelvo_6142509188972423790");
   EXPECT_EQ(instanceName("/home/ham/aprs"), "AprsSkelvo_11079687136556246267");
   EXPECT_EQ(instanceName("/home/ham/aprs/"), "AprsSkelvo_12058589740416660151");
+}
+
+TEST(SingleInstance, EverySpellingOfOneFolderGivesOneName) {
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.file("aprs").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(dir.file("other").c_str(), 0700), 0);
+  ASSERT_EQ(symlink(dir.file("aprs").c_str(), dir.file("link").c_str()), 0);
+  const std::string name = instanceName(dir.file("aprs"));
+  for (const std::string& spelling : {dir.file("aprs/"), dir.file("aprs/."), dir.file("other/../aprs"),
+                                      dir.path + "//aprs", dir.file("link")})
+    EXPECT_EQ(instanceName(spelling), name) << spelling;
+  EXPECT_NE(instanceName(dir.file("other")), name);
 }
 
 TEST(SingleInstance, LockFileFolder) {
@@ -24,10 +37,12 @@ TEST(SingleInstance, LockFileFolder) {
   std::string restore = saved ? saved : "";
   setenv("XDG_RUNTIME_DIR", "/run/user/1000", 1);
   EXPECT_EQ(instanceLockPath("AprsSkelvo_1"), "/run/user/1000/AprsSkelvo_1");
+  // In /tmp the user's id keeps the lock files of two users apart.
+  const std::string shared = "/tmp/AprsSkelvo_1-" + std::to_string(getuid());
   setenv("XDG_RUNTIME_DIR", "relative/dir", 1);
-  EXPECT_EQ(instanceLockPath("AprsSkelvo_1"), "/tmp/AprsSkelvo_1");
+  EXPECT_EQ(instanceLockPath("AprsSkelvo_1"), shared);
   unsetenv("XDG_RUNTIME_DIR");
-  EXPECT_EQ(instanceLockPath("AprsSkelvo_1"), "/tmp/AprsSkelvo_1");
+  EXPECT_EQ(instanceLockPath("AprsSkelvo_1"), shared);
   if (saved) setenv("XDG_RUNTIME_DIR", restore.c_str(), 1);
 }
 
@@ -62,6 +77,18 @@ TEST(SingleInstance, NoLockWhereTheFileCannotBeOpened) {
       << "a symbolic link is never followed";
   EXPECT_NE(lock.error.find("AprsSkelvo_7"), std::string::npos);
   EXPECT_EQ(lock.acquire(dir.file("missing/AprsSkelvo_7")), InstanceLock::Unavailable);
+}
+
+TEST(SingleInstance, AnotherUsersLockFileIsNotUsed) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  TempDir dir;
+  const std::string path = dir.file("AprsSkelvo_8");
+  ASSERT_TRUE(writeFile(path, "", 0666));
+  ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);  // nobody
+  InstanceLock lock;
+  EXPECT_EQ(lock.acquire(path), InstanceLock::Unavailable);
+  EXPECT_NE(lock.error.find("another user"), std::string::npos) << lock.error;
+  EXPECT_EQ(lock.fd, -1);
 }
 
 }  // namespace
