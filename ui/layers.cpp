@@ -123,8 +123,10 @@ void Ui::drawLayerPanel() {
       layerColorsChanged = true;
     }
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("Warna garis"));  // line colour
-    sameLineIfFits(checkboxWidth(layer.name.c_str()));
-    labeledCheckbox(layer.name.c_str(), &layer.visible);
+    // The file name is text, never a label: "##" in it must neither hide
+    // part of it nor change the row's identity.
+    sameLineIfFits(textCheckboxWidth(layer.name));
+    textCheckbox("##visible", layer.name, &layer.visible);
     sameLineIfButtonFits(tr("Zoom"));
     if (ImGui::SmallButton(tr("Zoom")))
       map.fitBounds(config, layer.minLat, layer.minLon, layer.maxLat, layer.maxLon);

@@ -37,9 +37,10 @@ float buttonWidth(const char* label) {
   return ImGui::CalcTextSize(label, nullptr, true).x + 2 * ImGui::GetStyle().FramePadding.x;
 }
 
-float checkboxWidth(const char* label) {
-  return ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x +
-         ImGui::CalcTextSize(label, nullptr, true).x;
+float checkboxWidth(const char* label) { return textCheckboxWidth(visibleText(label)); }
+
+float textCheckboxWidth(const std::string& text) {
+  return ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x + textWidth(text);
 }
 
 // [SECTION] Placing on the line
@@ -107,9 +108,13 @@ bool labeledCheckbox(const char* label, bool* value) {
   std::string visible = visibleText(label);
   if (ImGui::GetContentRegionAvail().x >= checkboxWidth(label))
     return ImGui::Checkbox((visible + identity(label)).c_str(), value);
-  bool changed = ImGui::Checkbox(identity(label).c_str(), value);
+  return textCheckbox(identity(label).c_str(), visible, value);
+}
+
+bool textCheckbox(const char* id, const std::string& text, bool* value) {
+  bool changed = ImGui::Checkbox(id, value);
   ImGui::SameLine(0, ImGui::GetStyle().ItemInnerSpacing.x);
-  wrappedText(visible);
+  wrappedText(text);
   if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
     *value = !*value;
     changed = true;

@@ -23,6 +23,8 @@
 float buttonWidth(const char* label);
 // Width of a checkbox with its label.
 float checkboxWidth(const char* label);
+// Width of textCheckbox with this text on one line.
+float textCheckboxWidth(const std::string& text);
 
 // Placing on the line
 // Puts the next item on the current line with the given spacing (negative:
@@ -53,6 +55,10 @@ bool labeledBeginCombo(const char* label, const char* preview, ImGuiComboFlags f
 // A checkbox whose label wraps beside the box when it does not fit; a click
 // on the wrapped text toggles the box as the label would.
 bool labeledCheckbox(const char* label, bool* value);
+// A checkbox beside text shown as it stands, "##" and all (a file name):
+// id is the box's own identity. The text wraps beside the box, and a click
+// on it toggles the box as a label would.
+bool textCheckbox(const char* id, const std::string& text, bool* value);
 
 // TCP ports. A port field takes only 1 to 65535: anything typed outside is
 // held at the nearer end, so no number wraps round to another port.

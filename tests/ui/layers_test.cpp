@@ -293,7 +293,7 @@ TEST_F(LayerLoading, HidingIsNotSavedAndZoomFitsTheLayerAgain) {
   const Config fitted = core.config;
   std::string before;
   readFile(folder.file("config.json"), before);
-  ASSERT_TRUE(driver.click("jalan.geojson"));
+  ASSERT_TRUE(driver.clickText("jalan.geojson"));
   EXPECT_FALSE(ui.map.layers[0]->visible);
   std::string after;
   readFile(folder.file("config.json"), after);
@@ -305,12 +305,32 @@ TEST_F(LayerLoading, HidingIsNotSavedAndZoomFitsTheLayerAgain) {
   EXPECT_EQ(core.config.mapZoom, fitted.mapZoom);
 }
 
+TEST_F(LayerLoading, NamesWithHashesShowWholeAndKeepTheirRowsApart) {
+  // "##" would hide the rest of a label and "###" would give both rows the
+  // identity "x.geojson".
+  const std::vector<std::string> names = {"a##x.geojson", "b###x.geojson", "c###x.geojson"};
+  for (const std::string& name : names) {
+    ui.openFile(road(name));
+    ASSERT_TRUE(loadsDone());
+  }
+  ASSERT_EQ(ui.map.layers.size(), 3u);
+  driver.frames();
+  for (const std::string& name : names) EXPECT_TRUE(driver.shows(name)) << name;
+  ASSERT_TRUE(driver.clickText("c###x.geojson"));
+  EXPECT_TRUE(ui.map.layers[0]->visible);
+  EXPECT_TRUE(ui.map.layers[1]->visible);
+  EXPECT_FALSE(ui.map.layers[2]->visible);
+  ASSERT_TRUE(driver.clickText("a##x.geojson"));
+  EXPECT_FALSE(ui.map.layers[0]->visible);
+  EXPECT_TRUE(ui.map.layers[1]->visible);
+}
+
 TEST_F(LayerLoading, AColourDragRecoloursAtOnceAndSavesOnceOnRelease) {
   const std::string path = road("warna.geojson");
   ui.openFile(path);
   ASSERT_TRUE(loadsDone());
   // The colour button is the square before the row's checkbox.
-  const DrawnItem* visible = driver.find("warna.geojson");
+  const DrawnItem* visible = driver.find("##visible");
   ASSERT_NE(visible, nullptr);
   driver.clickAt(ImVec2(visible->min.x - ImGui::GetStyle().ItemSpacing.x - ImGui::GetFrameHeight() / 2,
                         (visible->min.y + visible->max.y) / 2));
