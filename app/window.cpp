@@ -1,32 +1,11 @@
 #include "app/window.h"
 
-#include <dlfcn.h>
 #include <epoxy/gl.h>
-#include <link.h>
 #include <stb_image.h>
 
 #include <string>
-#include <vector>
 
-namespace {
-
-// Mesa's driver keeps allocations for the life of the process, reachable from
-// its globals; deleting the GL context can unload it and strand them, so a
-// leak checker would report them at exit from a library no longer mapped.
-// Every library loaded by now stays mapped until the process ends.
-void keepLibrariesLoaded() {
-  std::vector<std::string> names;
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void* out) {
-        if (info->dlpi_name && *info->dlpi_name)
-          static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
-        return 0;
-      },
-      &names);
-  for (const auto& name : names) dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-}
-
-}  // namespace
+#include "common/util.h"
 
 void setWindowIcon(SDL_Window* window, std::string_view png) {
   int width = 0, height = 0, channels = 0;

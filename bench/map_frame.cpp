@@ -21,18 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "common/util.h"
 #include "engine/core.h"
 #include "map/map_view.h"
 #include "map/tiles.h"
 
 namespace {
-
-double threadCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return t.tv_sec + t.tv_nsec * 1e-9;
-}
 
 constexpr double kCentreLat = -6.9, kCentreLon = 107.6;
 constexpr double kZoom = 9;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "common/util.h"
 #include "engine/core.h"
 #include "map/tile_sources.h"
@@ -34,12 +35,6 @@ namespace {
 
 constexpr int kFrames = 400;
 constexpr ImVec2 kDisplay(1280, 800);
-
-double threadCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return t.tv_sec + t.tv_nsec * 1e-9;
-}
 
 // Lines as the log holds them: TNC2 monitor text of every kind.
 std::string logText(int i) {

@@ -1,6 +1,5 @@
-// Timing helpers shared by the benchmarks: a monotonic clock in seconds and
-// outside programs run as processes of their own, measured from start to
-// exit with their peak resident set.
+// Outside programs run as processes of their own for the benchmarks,
+// measured from start to exit with their peak resident set.
 #pragma once
 
 #include <fcntl.h>
@@ -9,13 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <vector>
 
-inline double seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+#include "bench/bench_clock.h"
 
 struct Run {
   double seconds = 0;  // wall time, start to exit

@@ -128,9 +128,8 @@ raster::View fullView(int w, int h) {
 
 // The view's box in Web-Mercator metres: xmin, ymin, xmax, ymax.
 std::vector<std::string> metresBox(const raster::View& v) {
-  constexpr double worldMetres = 40075016.685578488;
-  auto x = [](double grid) { return format("%.3f", (grid / geo::gridSize - 0.5) * worldMetres); };
-  auto y = [](double grid) { return format("%.3f", (0.5 - grid / geo::gridSize) * worldMetres); };
+  auto x = [](double grid) { return format("%.3f", (grid / geo::gridSize - 0.5) * geo::equatorMetres); };
+  auto y = [](double grid) { return format("%.3f", (0.5 - grid / geo::gridSize) * geo::equatorMetres); };
   return {x(v.x0), y(v.y0 + v.h / v.scale), x(v.x0 + v.w / v.scale), y(v.y0)};
 }
 

@@ -9,7 +9,6 @@
 #include "geo/route.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,15 +18,12 @@
 #include <string>
 #include <unordered_map>
 
+#include "bench/bench_clock.h"
 #include "bench/route_animation.h"
 #include "common/util.h"
 #include "geo/route_network.h"
 
 namespace {
-
-double seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // A street grid near Jakarta, blocks of about 110 m, every vertex moved a
 // little so that routes are unique; rows and columns are one line each and

@@ -8,13 +8,13 @@
 //   bench/terrain [rounds, default 5]
 #include <imgui.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_clock.h"
 #include "common/util.h"
 #include "geo/dted.h"
 #include "geo/geo.h"
@@ -22,16 +22,6 @@
 #include "map/tiles.h"
 
 namespace {
-
-double seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double threadCpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
-}
 
 // Runs a command line of fixed words and temporary paths (no outside text).
 bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
@@ -167,7 +157,7 @@ int main(int argc, char** argv) {
   }
   // GDAL on the same pixels: the cells warped onto them, shaded and
   // contoured, each a process of its own.
-  const double mercator = 40075016.685578488, pixel = mercator / wanted.scale;
+  const double mercator = geo::equatorMetres, pixel = mercator / wanted.scale;
   const double left = (wanted.x0 - 0.5) * mercator, top = (0.5 - wanted.y0) * mercator;
   std::string warp = format(
       "gdalwarp -q -overwrite -t_srs EPSG:3857 -te %.6f %.6f %.6f %.6f -ts %d %d -r bilinear -ot Float32 "

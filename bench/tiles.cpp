@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -25,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "common/util.h"
 #include "map/http.h"
 #include "map/map_view.h"
@@ -33,16 +33,6 @@
 extern char** environ;
 
 namespace {
-
-double seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double threadCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return t.tv_sec + t.tv_nsec * 1e-9;
-}
 
 // The test tile server in a folder of its own; port 0 when it did not start.
 struct Server {

@@ -54,6 +54,13 @@ std::string canonicalPath(const std::string& path);
 // Renames from over to in one step (both on one file system).
 bool replaceFile(const std::string& from, const std::string& to);
 void sleepMs(int milliseconds);
+// Every library loaded by now stays mapped until the process ends. Mesa's
+// GL driver keeps allocations for the life of the process, reachable from
+// its own globals; deleting the last GL context can unload it and strand
+// them, and a leak checker would then report them at exit from a library
+// no longer mapped, beyond any suppression. Called before deleting a
+// context.
+void keepLibrariesLoaded();
 // Opens a regular file for reading without ever waiting in the open (a FIFO
 // or device in its place is refused, not waited on): the descriptor, with
 // close-on-exec, or -1. size, when given, receives the file's length.

@@ -30,6 +30,9 @@ enum Projection : int32_t {
 constexpr double maxLatitude = 85.0511;
 // Grid units per world: 2^32.
 constexpr double gridSize = 4294967296.0;
+// The equator of the Web-Mercator sphere (radius 6378137 m) in metres: the
+// world's width in projected metres.
+constexpr double equatorMetres = 40075016.685578488;
 // Metres of one grid unit at the equator (40075016.686 / 2^32).
 constexpr double metresPerUnit = 0.009330691929440945;
 

@@ -20,7 +20,6 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kDegrees = 180 / kPi;
-constexpr double kEquatorMetres = 40075016.7;  // the earth's circumference at the equator
 
 // Contour colours: every fifth level opaque dark brown, the others brown.
 constexpr uint32_t kMajorContour = 0xFF00285A;
@@ -139,7 +138,7 @@ TerrainView::Picture TerrainView::renderPicture(std::shared_ptr<dted::Source> so
 
   for (int r = 0; r < h; r++) {
     float metresPerPixel =
-        static_cast<float>(std::max(1.0, kEquatorMetres * std::cos(rowLat[r] / kDegrees) / out.scale));
+        static_cast<float>(std::max(1.0, geo::equatorMetres * std::cos(rowLat[r] / kDegrees) / out.scale));
     for (int c = 0; c < w; c++) {
       size_t at = static_cast<size_t>(r) * sw + c, east = at + 1, south = at + sw;
       if (!known[at]) continue;

@@ -14,20 +14,15 @@ namespace {
 
 constexpr int kDeepestZoom = 30;
 
-// Column and row of the usual Web-Mercator tile scheme, clamped into
-// 0..2^z - 1.
-uint32_t tileColumn(double lon, int z) {
+// The tile of zoom z that holds a normalised Web-Mercator coordinate (one
+// axis), clamped into 0..2^z - 1.
+uint32_t tileIndex(double merc, int z) {
   double n = std::ldexp(1.0, z);
-  double column = std::floor((lon + 180) / 360 * n);
-  return static_cast<uint32_t>(std::clamp(column, 0.0, n - 1));
+  return static_cast<uint32_t>(std::clamp(std::floor(merc * n), 0.0, n - 1));
 }
 
-uint32_t tileRow(double lat, int z) {
-  double n = std::ldexp(1.0, z);
-  double radians = std::clamp(lat, -geo::maxLatitude, geo::maxLatitude) * M_PI / 180;
-  double row = std::floor((1 - std::log(std::tan(radians) + 1 / std::cos(radians)) / M_PI) / 2 * n);
-  return static_cast<uint32_t>(std::clamp(row, 0.0, n - 1));
-}
+uint32_t tileColumn(double lon, int z) { return tileIndex(geo::mercX(lon), z); }
+uint32_t tileRow(double lat, int z) { return tileIndex(geo::mercY(lat), z); }
 
 }  // namespace
 

@@ -1,11 +1,9 @@
 #include "tests/support/graphics_session.h"
 
-#include <dlfcn.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl2.h>
-#include <link.h>
 #include <stb_image.h>
 #include <stb_image_write.h>
 
@@ -36,23 +34,6 @@ bool displayNumber(const std::string& output, std::string& number) {
     }
   }
   return false;
-}
-
-// Mesa's driver keeps allocations for the life of the process, reachable from
-// its own globals. Closing the GL context unloads the driver and strands them:
-// the leak checker would report them at exit, from a library no longer mapped
-// and so beyond any suppression. Every library loaded now stays mapped until
-// the process ends.
-void keepLibrariesLoaded() {
-  std::vector<std::string> names;
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void* out) {
-        if (info->dlpi_name && *info->dlpi_name)
-          static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
-        return 0;
-      },
-      &names);
-  for (const auto& name : names) dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 }  // namespace
