@@ -9,7 +9,6 @@
 #include <iterator>
 
 #include "common/translate.h"
-#include "common/util.h"
 #include "engine/core.h"
 #include "ui/ui.h"
 #include "widgets/themes.h"
@@ -24,28 +23,11 @@ constexpr uint32_t kOpaque = 0xFF000000u;
 // The path after its last "/".
 std::string fileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-// Whether two paths name one file, however each is spelled.
-bool sameFile(const std::string& a, const std::string& b) {
-  return a == b || canonicalPath(a) == canonicalPath(b);
-}
-
 }  // namespace
 
 // [SECTION] Loading
 
 void Ui::startLoading(const std::string& path, bool fit) {
-  // A file on the map, or on its way there, is not loaded a second time:
-  // opening it again brings the one layer into view.
-  for (PendingLoad& pending : pendingLoads) {
-    if (!sameFile(pending.path, path)) continue;
-    pending.fit = pending.fit || fit;
-    return;
-  }
-  for (const std::shared_ptr<geo::Layer>& layer : map.layers) {
-    if (!sameFile(layer->path, path)) continue;
-    if (fit) map.fitBounds(core->config, layer->minLat, layer->minLon, layer->maxLat, layer->maxLon);
-    return;
-  }
   PendingLoad load;
   load.path = path;
   load.fit = fit;
@@ -90,9 +72,7 @@ void Ui::pollLoads() {
     map.layers.push_back(layer);
     if (fit) {
       map.fitBounds(config, layer->minLat, layer->minLon, layer->maxLat, layer->maxLon);
-      const bool kept = std::any_of(config.layers.begin(), config.layers.end(),
-                                    [&](const std::string& entry) { return sameFile(entry, path); });
-      if (!kept) config.layers.push_back(path);
+      config.layers.push_back(path);
       saveConfig();
     }
   }
@@ -132,10 +112,9 @@ void Ui::drawLayerPanel() {
       map.fitBounds(config, layer.minLat, layer.minLon, layer.maxLat, layer.maxLon);
     sameLineIfButtonFits(tr("Hapus"));
     if (ImGui::SmallButton(tr("Hapus"))) {  // remove
-      // Every entry naming the file goes (settings of older versions may
-      // hold it twice); its colour stays in layerColors, for the next time
-      // the file is opened.
-      std::erase_if(config.layers, [&](const std::string& entry) { return sameFile(entry, layer.path); });
+      // Its colour stays in layerColors, for the next time the file is opened.
+      auto entry = std::find(config.layers.begin(), config.layers.end(), layer.path);
+      if (entry != config.layers.end()) config.layers.erase(entry);
       map.layers.erase(map.layers.begin() + static_cast<std::ptrdiff_t>(i));
       saveConfig();
       ImGui::PopID();

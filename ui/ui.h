@@ -205,9 +205,7 @@ struct Ui {
   // Vector layers (layers.cpp)
   std::vector<PendingLoad> pendingLoads;  // loads under way, in the order started
   bool layerColorsChanged = false;        // a layer colour was edited; saved once the mouse button is up
-  // Loads a Shapefile or GeoJSON file on a thread of its own; a file already
-  // on the map or loading (by its canonical path) is not loaded again, and
-  // with fit the map is fitted to it.
+  // Loads a Shapefile or GeoJSON file on a thread of its own.
   void startLoading(const std::string& path, bool fit);
   // Every frame: hands finished loads to the map, in the order started.
   void pollLoads();

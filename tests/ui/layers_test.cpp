@@ -5,7 +5,6 @@
 // and the panel's colour, visibility, zoom and remove controls with what
 // they save.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <future>
 #include <new>
@@ -247,41 +246,22 @@ TEST_F(LayerLoading, LoadsWaitWhileTheFirstRunWizardShows) {
   EXPECT_EQ(ui.map.layers.size(), 1u);
 }
 
-TEST_F(LayerLoading, TheSameFileOpenedAgainKeepsOneLayerAndComesIntoView) {
-  const std::string path = road("ganda.geojson", 10, 20), other = road("lain.geojson", -6.2, 106.8);
-  ASSERT_EQ(symlink(folder.path.c_str(), folder.file("tautan").c_str()), 0);
-  ui.openFile(path);
-  ui.openFile(folder.path + "/./ganda.geojson");  // while the first load is under way
-  EXPECT_EQ(ui.pendingLoads.size(), 1u);
-  ASSERT_TRUE(loadsDone());
-  ui.openFile(other);
-  ASSERT_TRUE(loadsDone());
-  EXPECT_NEAR(core.config.mapLat, -6.195, 1e-4);
-  // Once more, through a link to its folder: no load, the map back on it.
-  ui.openFile(folder.file("tautan/ganda.geojson"));
-  EXPECT_TRUE(ui.pendingLoads.empty());
-  EXPECT_NEAR(core.config.mapLat, 10.005, 1e-4);
-  EXPECT_NEAR(core.config.mapLon, 20.005, 1e-9);
-  ASSERT_EQ(ui.map.layers.size(), 2u);
-  EXPECT_EQ(ui.map.layers[0]->path, path);
-  EXPECT_EQ(ui.map.layers[1]->path, other);
-  EXPECT_EQ(core.config.layers, (std::vector<std::string>{path, other}));
-}
-
-TEST_F(LayerLoading, SettingsNamingAFileTwiceLoadItOnceAndRemoveTakesEveryEntry) {
+TEST_F(LayerLoading, TheSameFileTwiceGivesTwoRowsAndRemoveTakesTheFirstEntry) {
   const std::string path = road("ganda.geojson"), other = road("lain.geojson");
-  core.config.layers = {path, other, folder.path + "//ganda.geojson"};
+  for (const std::string& p : {path, other, path}) {
+    ui.openFile(p);
+    ASSERT_TRUE(loadsDone());
+  }
+  EXPECT_EQ(core.config.layers, (std::vector<std::string>{path, other, path}));
   core.config.layerColors[path] = 0xFF0000FF;
-  ui.init();
-  ASSERT_TRUE(loadsDone());
-  ASSERT_EQ(ui.map.layers.size(), 2u);
   driver.frames();
   ASSERT_TRUE(driver.click(tr("Hapus")));  // the first row's
-  ASSERT_EQ(ui.map.layers.size(), 1u);
+  ASSERT_EQ(ui.map.layers.size(), 2u);
   EXPECT_EQ(ui.map.layers[0]->path, other);
-  EXPECT_EQ(core.config.layers, std::vector<std::string>{other});
+  EXPECT_EQ(ui.map.layers[1]->path, path);
+  EXPECT_EQ(core.config.layers, (std::vector<std::string>{other, path}));
   const Config written = saved();
-  EXPECT_EQ(written.layers, std::vector<std::string>{other});
+  EXPECT_EQ(written.layers, (std::vector<std::string>{other, path}));
   EXPECT_EQ(written.layerColors.at(path), 0xFF0000FFu) << "the colour stays for the next opening";
 }
 
