@@ -88,27 +88,29 @@ void TerrainView::dropFinished() {
 
 bool TerrainView::ensureSource(const Config& config) {
   if (config.dtedPath == sourcePath) return source != nullptr;
-  sourcePath = config.dtedPath;
+  std::shared_ptr<dted::Source> opened;
+  if (!config.dtedPath.empty()) {
+    opened = std::make_shared<dted::Source>();
+    if (!opened->open(config.dtedPath)) opened.reset();
+  }
+  useSource(config.dtedPath, std::move(opened));
+  return source != nullptr;
+}
+
+void TerrainView::useSource(const std::string& path, std::shared_ptr<dted::Source> opened) {
+  sourcePath = path;
   // The old source's tasks finish on their own; nothing waits for them.
   putAside(job);
   putAside(losJob);
   putAside(gridJob);
   losWaiting = false;
-  source.reset();
+  source = std::move(opened);
   picture = Picture();
   failed = Picture();
   profileShown = false;
-  openFailed = false;
+  openFailed = !path.empty() && !source;
   gridExtent = 0;
-  if (sourcePath.empty()) return false;
-  auto opened = std::make_shared<dted::Source>();
-  if (opened->open(sourcePath)) {
-    source = std::move(opened);
-    askLos(false);  // the points' heights from the new data
-  } else {
-    openFailed = true;
-  }
-  return source != nullptr;
+  if (source) askLos(false);  // the points' heights from the new data
 }
 
 // [SECTION] Computing the picture

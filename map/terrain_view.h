@@ -105,6 +105,10 @@ struct TerrainView {
   // last opened (dropping the picture, the profile and the 3D grid, and
   // looking up the points' heights again); true when a source is open.
   bool ensureSource(const Config& config);
+  // Takes a source opened elsewhere on path (null: nothing could be read
+  // there), as ensureSource would have opened it, so that a tree indexed
+  // off this thread is not indexed again here.
+  void useSource(const std::string& path, std::shared_ptr<dted::Source> opened);
   // The picture task: heights at the pixel centres of wanted (one sample
   // past the right and bottom edges for the slopes), shaded and contoured.
   // Touches nothing but its arguments.

@@ -1,9 +1,10 @@
 // Opening DTED data: a dropped or chosen cell file stands for the DTED tree
-// it lies in (root, longitude folder, cell), a ZIP archive for itself. The
-// index of a large tree or archive takes a while to build, so it is built
-// on a task of its own, away from the interface thread and Core::mutex;
-// each frame looks whether it is done. Only the newest request counts: one
-// made while another runs waits for it and then replaces it.
+// it lies in (root, longitude folder, cell), a folder and a ZIP archive for
+// themselves. The index of a large tree or archive takes a while to build,
+// so it is built on a task of its own, away from the interface thread and
+// Core::mutex; each frame looks whether it is done, and the map's terrain
+// view takes the source as it was built. Only the newest request counts:
+// one made while another runs waits for it and then replaces it.
 #include <algorithm>
 #include <chrono>
 #include <future>
@@ -16,9 +17,10 @@
 
 namespace {
 
-// The ZIP archive itself, or the folder two levels above a cell file (each
-// cut only where a "/" is left).
+// A folder or a ZIP archive itself, or the folder two levels above a cell
+// file (each cut only where a "/" is left).
 std::string terrainPathOf(const std::string& path) {
+  if (isFolder(path)) return path;
   if (path.size() >= 4 && toUpper(path.substr(path.size() - 4)) == ".ZIP") return path;
   std::string root = path;
   for (int level = 0; level < 2; ++level) {
@@ -61,5 +63,6 @@ void Ui::pollDtedOpening() {
   config.dted = source != nullptr;
   // "The DTED data cannot be read"
   if (!config.dted) status = done.path + ": " + tr("Data DTED tidak bisa dibaca");
+  map.terrain.useSource(done.terrainPath, std::move(source));
   saveConfig();
 }

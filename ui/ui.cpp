@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <utility>
 
 #include "common/translate.h"
@@ -58,6 +59,11 @@ bool isTerrainFile(const std::string& path) {
   if (path.size() <= 4) return false;
   std::string end = toUpper(path.substr(path.size() - 4));
   return end == ".ZIP" || end == ".DT0" || end == ".DT1" || end == ".DT2";
+}
+
+bool isFolder(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
 }
 
 // [SECTION] Ui: init, draw, openFile, saveConfig
@@ -199,7 +205,7 @@ void Ui::drawPanes() {
 
 void Ui::openFile(const std::string& path) {
   status.clear();
-  if (isTerrainFile(path)) {
+  if (isTerrainFile(path) || isFolder(path)) {
     openDted(path);
   } else {
     startLoading(path, true);  // everything else loads as a vector layer, fitted into view

@@ -86,8 +86,11 @@ struct PaneInputs {
 PaneLayout layoutPanes(ImVec2 viewportPos, ImVec2 viewportSize, float fontSize, const PaneInputs& inputs);
 
 // Terrain data (DTED cells, or a ZIP archive of them) by the file name's
-// last four characters; every other file is opened as a vector layer.
+// last four characters; a folder is opened as a DTED tree (isFolder), every
+// other file as a vector layer.
 bool isTerrainFile(const std::string& path);
+// A folder, or a link to one.
+bool isFolder(const std::string& path);
 
 // One vector-layer load under way (Ui::pendingLoads). Destroying it while
 // its task still runs waits for the task, which ends soon once cancel is set.
@@ -134,7 +137,7 @@ struct Ui {
   void init();
   // One frame; Core::mutex held.
   void draw();
-  // Opens a dropped or chosen file; Core::mutex held.
+  // Opens a dropped or chosen file or folder; Core::mutex held.
   void openFile(const std::string& path);
   // Writes the live settings to the configuration folder's config.json; a
   // failure is logged as an error line of the event log. The one immediate
@@ -331,8 +334,9 @@ struct Ui {
   void drawOfflineDownload();
 
   // DTED data (dted_opening.cpp)
-  // Starts opening a DTED cell file's tree or a ZIP archive of cells; the
-  // setting dtedPath becomes it once the index is built off this thread.
+  // Starts opening a DTED cell file's tree, a DTED folder or a ZIP archive
+  // of cells; the setting dtedPath becomes it, and the map's terrain view
+  // takes the source, once the index is built off this thread.
   void openDted(const std::string& path);
   // Every frame: takes a finished opening into the settings and the map.
   void pollDtedOpening();

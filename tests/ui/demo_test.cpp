@@ -234,8 +234,9 @@ TEST(DemoPositionInfo, OwnPositionPlusTheOffsets) {
   EXPECT_EQ(demoPositionInfo(config, 0.02, 0.045, "/>", "Mobile demo"), "=5131.20N/00003.30W>Mobile demo");
 }
 
-// Ui::draw runs the generator in the full interface only; after the wizard
-// it goes on without catching up on the packets it missed.
+// Ui::draw runs the generator in the full interface only, and the map
+// animates its packets; after the wizard it goes on without catching up on
+// the packets it missed.
 TEST_F(Demo, PausedWhileTheWizardShowsAndNoCatchingUp) {
   ImGuiDriver driver{ImVec2(1280, 800)};
   driver.draw = [this] { ui.draw(); };
@@ -254,6 +255,23 @@ TEST_F(Demo, PausedWhileTheWizardShowsAndNoCatchingUp) {
   EXPECT_EQ(ui.demoStep, 7);
   EXPECT_EQ(core.stations.size(), 6u);
   EXPECT_TRUE(core.packetEvents.empty()) << "the frames take the events";
+  // ... into the map's path animations: the six introductions straight to
+  // the own station, then DEMO6 by way of DEMO1-1.
+  ASSERT_EQ(ui.map.animations.size(), 7u);
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(ui.map.animations[i].type, 0) << i;
+    EXPECT_EQ(ui.map.animations[i].points.size(), 2u) << i;
+  }
+  const PacketAnimation& relayed = ui.map.animations[6];
+  EXPECT_EQ(relayed.type, 1);
+  EXPECT_EQ(relayed.label, "DEMO6");
+  EXPECT_EQ(relayed.hops, 1);
+  const double way[][2] = {{-6.255, 106.72}, {-6.155, 106.74}, {-6.2, 106.8}};
+  ASSERT_EQ(relayed.points.size(), std::size(way));
+  for (size_t i = 0; i < std::size(way); ++i) {
+    EXPECT_NEAR(relayed.points[i].lat, way[i][0], 1e-9) << i;
+    EXPECT_NEAR(relayed.points[i].lon, way[i][1], 1e-9) << i;
+  }
 
   core.config.setupDone = false;
   clock.advance(30);

@@ -1,9 +1,11 @@
-// Opening DTED data from a dropped file: a cell stands for its tree's root,
-// a ZIP archive for itself; the index is built on a task of its own and
-// taken by a later frame, and the newest request wins. Cells are made with
-// GDAL.
+// Opening DTED data from a dropped file or folder: a cell stands for its
+// tree's root, a folder and a ZIP archive for themselves; the index is built
+// on a task of its own, taken by a later frame and handed to the map as it
+// was built, and the newest request wins. Cells are made with GDAL, archives
+// with zip.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "common/translate.h"
@@ -43,6 +45,78 @@ struct DtedOpening : testing::Test {
     return config;
   }
 };
+
+// What is dropped, and the terrain path it becomes: the map's terrain view
+// holds the source built for it, with the cell indexed.
+TEST_F(DtedOpening, DroppedCellFolderOrArchiveBecomesTheTerrainPath) {
+  const std::string root = folder.file("dted");
+  ASSERT_EQ(makeDtedCell(root + "/E106/S07.DT1", -7, 106, 1, [](int, int) { return 100; }), "");
+  const std::string zip = folder.file("cells.zip");
+  ASSERT_EQ(zipCells(root, zip), "");
+  struct Case {
+    std::string dropped, terrainPath;
+  } cases[] = {
+      {root + "/E106/S07.DT1", root},
+      {root, root},
+      {root + "/", root + "/"},
+      {root + "/E106", root + "/E106"},  // no longitude folders below it: nothing found
+      {zip, zip},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dropped);
+    core.config.dted = false;
+    ui.openFile(c.dropped);
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(core.config.dtedPath, c.terrainPath);
+    EXPECT_EQ(ui.map.terrain.sourcePath, c.terrainPath);
+    const bool found = c.dropped != root + "/E106";
+    EXPECT_EQ(core.config.dted, found);
+    ASSERT_EQ(ui.map.terrain.source != nullptr, found);
+    if (found) {
+      EXPECT_EQ(ui.map.terrain.source->index.count(dted::cellKey(-7, 106)), 1u);
+    }
+    EXPECT_EQ(ui.map.terrain.openFailed, !found);
+    EXPECT_EQ(ui.status, found ? "" : c.dropped + ": Data DTED tidak bisa dibaca");
+    EXPECT_TRUE(ui.pendingLoads.empty()) << "never loaded as a vector layer";
+  }
+}
+
+// The frames draw the terrain from the source the task built: the tree is
+// not indexed again on the interface thread (here it is gone from the disk
+// by then, so a second index would find nothing).
+TEST_F(DtedOpening, TheMapDrawsFromTheSourceTheTaskBuilt) {
+  const std::string root = folder.file("dted");
+  ASSERT_EQ(makeDtedCell(root + "/E106/S07.DT1", -7, 106, 1, [](int, int) { return 100; }), "");
+  ui.openFile(root);
+  ASSERT_TRUE(finish());
+  ASSERT_TRUE(core.config.dted);
+  std::filesystem::remove_all(root);
+  core.config.mapLat = -6.5;
+  core.config.mapLon = 106.5;
+  core.config.mapZoom = 10;
+  ImGuiDriver driver{ImVec2(800, 600)};
+  driver.draw = [this] { ui.draw(); };
+  driver.frames(3);
+  EXPECT_TRUE(core.config.dted);
+  ASSERT_NE(ui.map.terrain.source, nullptr);
+  EXPECT_EQ(ui.map.terrain.source->index.size(), 1u);
+  EXPECT_FALSE(ui.map.terrain.openFailed);
+}
+
+// Opening the same tree again indexes it again: cells added since count.
+TEST_F(DtedOpening, OpeningTheSameTreeAgainFindsNewCells) {
+  const std::string root = folder.file("dted");
+  ASSERT_EQ(makeDtedCell(root + "/E106/S07.DT0", -7, 106, 0, [](int, int) { return 100; }), "");
+  ui.openFile(root);
+  ASSERT_TRUE(finish());
+  ASSERT_EQ(ui.map.terrain.source->index.size(), 1u);
+  ASSERT_EQ(makeDtedCell(root + "/E107/S07.DT0", -7, 107, 0, [](int, int) { return 200; }), "");
+  ui.openFile(root + "/E107/S07.DT0");
+  ASSERT_TRUE(finish());
+  EXPECT_EQ(core.config.dtedPath, root);
+  ASSERT_NE(ui.map.terrain.source, nullptr);
+  EXPECT_EQ(ui.map.terrain.source->index.size(), 2u);
+}
 
 TEST_F(DtedOpening, CellFileOpensTheRootOfItsTree) {
   const std::string root = folder.file("dted");
