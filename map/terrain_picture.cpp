@@ -113,6 +113,11 @@ void TerrainView::useSource(const std::string& path, std::shared_ptr<dted::Sourc
   if (source) askLos(false);  // the points' heights from the new data
 }
 
+void TerrainView::awaitSource(const std::string& path) {
+  useSource(path, nullptr);
+  openFailed = false;  // not known yet
+}
+
 // [SECTION] Computing the picture
 
 TerrainView::Picture TerrainView::renderPicture(std::shared_ptr<dted::Source> source, Picture wanted) {

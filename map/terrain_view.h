@@ -109,6 +109,9 @@ struct TerrainView {
   // there), as ensureSource would have opened it, so that a tree indexed
   // off this thread is not indexed again here.
   void useSource(const std::string& path, std::shared_ptr<dted::Source> opened);
+  // A source for path is being opened elsewhere: until useSource hands it
+  // over, ensureSource reports none and opens nothing itself.
+  void awaitSource(const std::string& path);
   // The picture task: heights at the pixel centres of wanted (one sample
   // past the right and bottom edges for the slopes), shaded and contoured.
   // Touches nothing but its arguments.

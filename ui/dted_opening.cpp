@@ -4,7 +4,8 @@
 // so it is built on a task of its own, away from the interface thread and
 // Core::mutex; each frame looks whether it is done, and the map's terrain
 // view takes the source as it was built. Only the newest request counts:
-// one made while another runs waits for it and then replaces it.
+// one made while another runs waits for it and then replaces it. The
+// settings' own DTED data is opened the same way at start.
 #include <algorithm>
 #include <chrono>
 #include <future>
@@ -48,6 +49,13 @@ void Ui::openDted(const std::string& path) {
   dtedOpening = DtedOpening{path, terrainPath, std::async(std::launch::async, openSource, terrainPath)};
 }
 
+void Ui::openSavedDted() {
+  const std::string& path = core->config.dtedPath;
+  if (path.empty()) return;
+  map.terrain.awaitSource(path);
+  dtedOpening = DtedOpening{path, path, std::async(std::launch::async, openSource, path), true};
+}
+
 void Ui::pollDtedOpening() {
   if (!dtedOpening || dtedOpening->source.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
     return;
@@ -58,6 +66,11 @@ void Ui::pollDtedOpening() {
     return;
   }
   std::shared_ptr<dted::Source> source = done.source.get();
+  if (done.saved) {
+    // The settings stay as they were saved; the map shows why nothing draws.
+    map.terrain.useSource(done.terrainPath, std::move(source));
+    return;
+  }
   Config& config = core->config;
   config.dtedPath = done.terrainPath;
   config.dted = source != nullptr;

@@ -93,6 +93,7 @@ void Ui::init() {
   applyTheme(core->config.theme);
   map.loadSymbols();
   for (const std::string& path : core->config.layers) startLoading(path, false);
+  openSavedDted();
   settings = core->config;
 }
 

@@ -201,6 +201,7 @@ struct Ui {
     std::string path;         // as dropped or chosen
     std::string terrainPath;  // the dtedPath it becomes: the ZIP archive, or the DTED root
     std::future<std::shared_ptr<dted::Source>> source;  // null when no cell was found
+    bool saved = false;  // the dtedPath of the settings at start: only the map takes it
   };
   std::optional<DtedOpening> dtedOpening;
   std::string nextDtedPath;
@@ -338,6 +339,9 @@ struct Ui {
   // of cells; the setting dtedPath becomes it, and the map's terrain view
   // takes the source, once the index is built off this thread.
   void openDted(const std::string& path);
+  // At start: the settings' dtedPath opened on the same task, the map
+  // waiting for it instead of indexing it in a frame. Called by init.
+  void openSavedDted();
   // Every frame: takes a finished opening into the settings and the map.
   void pollDtedOpening();
 };

@@ -118,6 +118,47 @@ TEST_F(DtedOpening, OpeningTheSameTreeAgainFindsNewCells) {
   EXPECT_EQ(ui.map.terrain.source->index.size(), 2u);
 }
 
+// At start the settings' DTED data is indexed on the task too, and the
+// frames draw from what it built (here the tree is gone from the disk by
+// then, so a frame indexing it itself would find nothing); the settings
+// stay as saved, also when nothing can be read there.
+TEST_F(DtedOpening, SavedDataIsIndexedOnTheTaskAtStart) {
+  const std::string root = folder.file("dted");
+  ASSERT_EQ(makeDtedCell(root + "/E106/S07.DT1", -7, 106, 1, [](int, int) { return 100; }), "");
+  core.config.dtedPath = root;
+  core.config.dted = true;
+  core.config.mapLat = -6.5;
+  core.config.mapLon = 106.5;
+  core.config.mapZoom = 10;
+  ImGuiDriver driver{ImVec2(800, 600)};
+  driver.draw = [this] { ui.draw(); };
+  ui.init();
+  ASSERT_TRUE(ui.dtedOpening);
+  EXPECT_EQ(ui.map.terrain.sourcePath, root);
+  EXPECT_FALSE(ui.map.terrain.openFailed) << "not known yet";
+  ui.dtedOpening->source.wait();
+  std::filesystem::remove_all(root);
+  driver.frames(3);
+  EXPECT_FALSE(ui.dtedOpening);
+  ASSERT_NE(ui.map.terrain.source, nullptr);
+  EXPECT_EQ(ui.map.terrain.source->index.size(), 1u);
+  EXPECT_EQ(core.config.dtedPath, root);
+  EXPECT_TRUE(core.config.dted);
+  EXPECT_FALSE(std::filesystem::exists(folder.file("config.json"))) << "nothing to save";
+
+  // Started again on the tree that is gone.
+  Ui again{core, tiles};
+  again.init();
+  ASSERT_TRUE(waitReal([&] {
+    again.pollDtedOpening();
+    return !again.dtedOpening;
+  }));
+  EXPECT_EQ(again.map.terrain.source, nullptr);
+  EXPECT_TRUE(again.map.terrain.openFailed);
+  EXPECT_TRUE(core.config.dted);
+  EXPECT_EQ(again.status, "");
+}
+
 TEST_F(DtedOpening, CellFileOpensTheRootOfItsTree) {
   const std::string root = folder.file("dted");
   ASSERT_EQ(makeDtedCell(root + "/e106/s07.dt1", -7, 106, 1, [](int, int) { return 100; }), "");
