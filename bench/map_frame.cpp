@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/bench_clock.h"
+#include "bench/headless_imgui.h"
 #include "common/util.h"
 #include "engine/core.h"
 #include "map/map_view.h"
@@ -147,13 +148,7 @@ Figures measure(Core& core, Tiles& tiles, ImVec2 canvas, bool labels) {
 }  // namespace
 
 int main() {
-  ImGui::CreateContext();
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.DisplaySize = ImVec2(3840, 2160);
-  unsigned char* pixels;
-  int w, h;
-  io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  createHeadlessImGui(ImVec2(3840, 2160));
 
   Core core;
   core.config.mapLat = kCentreLat;

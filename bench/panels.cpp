@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/bench_clock.h"
+#include "bench/headless_imgui.h"
 #include "common/util.h"
 #include "engine/core.h"
 #include "map/tile_sources.h"
@@ -118,12 +119,7 @@ void print(const char* what, double seconds) { std::printf("  %-58s %8.1f us\n",
 }  // namespace
 
 int main() {
-  ImGui::CreateContext();
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.DisplaySize = kDisplay;
-  io.Fonts->AddFontDefault();
-  io.Fonts->Build();
+  createHeadlessImGui(kDisplay);
 
   Core core;
   core.config.setupDone = true;

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 
+#include "bench/headless_imgui.h"
 #include "map/map_view.h"
 
 namespace {
@@ -38,13 +39,7 @@ size_t edgesOnCanvas(const route::Result& result, const VtxProjector& project) {
 }  // namespace
 
 void printAnimationFigures(const route::Layers& layers, const std::vector<geo::Vtx>& waypoints) {
-  ImGui::CreateContext();
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.DisplaySize = kCanvas;
-  unsigned char* pixels;
-  int w, h;
-  io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  createHeadlessImGui(kCanvas);
 
   Config config;
   MapView map;
@@ -81,7 +76,7 @@ void printAnimationFigures(const route::Layers& layers, const std::vector<geo::V
     double drawSeconds = 0, renderSeconds = 0;
     int vertices = 0;
     for (int frame = -3; frame < frames; ++frame) {
-      io.DeltaTime = 1.0f / 60;
+      ImGui::GetIO().DeltaTime = 1.0f / 60;
       ImGui::NewFrame();
       route.animationStart = ImGui::GetTime() - moment.seconds;
       ImGui::SetNextWindowPos(ImVec2(0, 0));

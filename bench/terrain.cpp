@@ -15,6 +15,7 @@
 #include <string>
 
 #include "bench/bench_clock.h"
+#include "bench/headless_imgui.h"
 #include "common/util.h"
 #include "geo/dted.h"
 #include "geo/geo.h"
@@ -187,13 +188,7 @@ int main(int argc, char** argv) {
 
   // One frame of the 3D view over the level-2 cell, its grid at the full
   // 128 cells across, drawn into an ImGui draw list without tiles.
-  ImGui::CreateContext();
-  ImGuiIO& io = ImGui::GetIO();
-  io.DisplaySize = ImVec2(1280, 800);
-  io.IniFilename = nullptr;
-  unsigned char* fontPixels;
-  int fontW, fontH;
-  io.Fonts->GetTexDataAsRGBA32(&fontPixels, &fontW, &fontH);
+  createHeadlessImGui(ImVec2(1280, 800));
   {
     Config config;
     config.dtedPath = cells;
@@ -210,7 +205,7 @@ int main(int argc, char** argv) {
     const int frames = 100;
     double cpu = 0;
     for (int frame = 0; frame < frames; frame++) {
-      io.DeltaTime = 1 / 60.0f;
+      ImGui::GetIO().DeltaTime = 1 / 60.0f;
       ImGui::NewFrame();
       double start = threadCpuSeconds();
       view.draw3d(ImGui::GetBackgroundDrawList(), config, tiles, ImVec2(0, 0), ImVec2(1280, 800));

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench/bench_clock.h"
+#include "bench/headless_imgui.h"
 #include "common/util.h"
 #include "map/http.h"
 #include "map/map_view.h"
@@ -170,13 +171,7 @@ int main() {
   std::printf("  2 threads:                      %8.0f tiles/s\n", fetchRate(server, 2, total));
   std::printf("  8 threads:                      %8.0f tiles/s\n", fetchRate(server, 8, total));
 
-  ImGui::CreateContext();
-  ImGuiIO& io = ImGui::GetIO();
-  io.DisplaySize = ImVec2(3840, 2160);
-  io.IniFilename = nullptr;
-  unsigned char* pixels;
-  int w, h;
-  io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  createHeadlessImGui(ImVec2(3840, 2160));
   std::printf("tile drawing, CPU time of one frame:\n");
   const ImVec2 canvases[] = {{1280, 800}, {1920, 1080}, {3840, 2160}};
   for (ImVec2 canvas : canvases) {

@@ -11,6 +11,7 @@
 #include "map/map_view.h"
 #include "map/tile_sources.h"
 #include "map/tiles.h"
+#include "tests/support/imgui_driver.h"
 
 namespace {
 
@@ -24,17 +25,9 @@ struct Quad {
 class TileDrawing : public ::testing::Test {
  protected:
   TileDrawing() {
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(4000, 2500);
-    io.IniFilename = nullptr;
-    unsigned char* pixels;
-    int width, height;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
     ImGui::GetStyle().AntiAliasedLines = false;  // every line one quad
     tiles.setSource(kCustomSource, "http://127.0.0.1:1/{z}/{x}/{y}.png", false);
   }
-  ~TileDrawing() override { ImGui::DestroyContext(); }
 
   // The tile service "has" a tile, with a handle of its own.
   ImTextureID have(int z, int x, int y) {
@@ -95,6 +88,7 @@ class TileDrawing : public ::testing::Test {
   Config config;
   MapView map;
   Tiles tiles;
+  ImGuiDriver ui{ImVec2(4000, 2500)};  // the context, drawn into by the tests' own frames
 };
 
 }  // namespace

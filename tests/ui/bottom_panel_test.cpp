@@ -18,13 +18,11 @@ namespace {
 
 enum { kPackets = 0, kConsole = 1, kSpectrum = 2, kRadio = 3, kStatistics = 4 };
 
-struct BottomPanel : testing::Test {
-  Core core;
-  InterfaceUnderTest screen{core};
-  ImGuiDriver& driver = screen.driver;
-  Ui& ui = screen.ui;
-
-  void SetUp() override { core.config.tnc = kTncNone; }
+struct BottomPanel : InterfaceTest {
+  void SetUp() override {
+    ui.init();
+    core.config.tnc = kTncNone;
+  }
   ~BottomPanel() override { core.stop(); }
 
   void log(int kind, const std::string& text, int64_t time = 3600) {

@@ -35,7 +35,10 @@ struct Chat : testing::Test {
   ImGuiDriver& driver = screen.driver;
   Ui& ui = screen.ui;
 
-  void SetUp() override { driver.frames(2); }
+  void SetUp() override {
+    ui.init();
+    driver.frames(2);
+  }
 
   // Frames of the interface with the channel ticking between them, until
   // condition holds (at most 10 s of real time).

@@ -14,10 +14,8 @@
 #include "aprs/tnc2.h"
 #include "common/translate.h"
 #include "engine/core.h"
-#include "map/tiles.h"
 #include "tests/support/fake_clock.h"
-#include "tests/support/imgui_driver.h"
-#include "tests/support/temp_dir.h"
+#include "tests/ui/interface_under_test.h"
 #include "ui/ui.h"
 
 namespace {
@@ -30,15 +28,11 @@ constexpr double kTick = 0.125;
 struct Demo : testing::Test {
   FakeClock clock;
   Core core;
-  TempDir folder;
-  Tiles tiles;  // not started
-  Ui ui{core, tiles};
+  InterfaceUnderTest screen{core};
+  ImGuiDriver& driver = screen.driver;
+  Ui& ui = screen.ui;
 
   Demo() {
-    setLanguage(0);
-    core.configDir = core.dataDir = folder.path;
-    core.config.setupDone = true;
-    core.config.splash = false;  // no opening
     core.config.callsign = "YB0XYZ";
     core.config.ssid = 0;
     core.config.lat = -6.2;
@@ -238,8 +232,6 @@ TEST(DemoPositionInfo, OwnPositionPlusTheOffsets) {
 // animates its packets; after the wizard it goes on without catching up on
 // the packets it missed.
 TEST_F(Demo, PausedWhileTheWizardShowsAndNoCatchingUp) {
-  ImGuiDriver driver{ImVec2(1280, 800)};
-  driver.draw = [this] { ui.draw(); };
   ui.enableDemo();
   core.config.setupDone = false;
   for (int i = 0; i < 40; ++i) {

@@ -11,27 +11,16 @@
 #include "common/translate.h"
 #include "common/util.h"
 #include "engine/core.h"
-#include "map/tiles.h"
 #include "tests/support/dted_cells.h"
 #include "tests/support/fake_clock.h"
-#include "tests/support/imgui_driver.h"
-#include "tests/support/temp_dir.h"
+#include "tests/ui/interface_under_test.h"
 #include "ui/ui.h"
 
 namespace {
 
-struct DtedOpening : testing::Test {
-  Core core;
-  TempDir folder;
-  Tiles tiles;  // not started
-  Ui ui{core, tiles};
+struct DtedOpening : InterfaceTest {
+  DtedOpening() : InterfaceTest(ImVec2(800, 600)) {}
 
-  void SetUp() override {
-    setLanguage(0);
-    core.configDir = core.dataDir = folder.path;
-    core.config.setupDone = true;
-    core.config.splash = false;  // no opening
-  }
   // Polls as the frames do until the opening is taken; false when it never was.
   bool finish() {
     return waitReal([&] {
@@ -94,8 +83,6 @@ TEST_F(DtedOpening, TheMapDrawsFromTheSourceTheTaskBuilt) {
   core.config.mapLat = -6.5;
   core.config.mapLon = 106.5;
   core.config.mapZoom = 10;
-  ImGuiDriver driver{ImVec2(800, 600)};
-  driver.draw = [this] { ui.draw(); };
   driver.frames(3);
   EXPECT_TRUE(core.config.dted);
   ASSERT_NE(ui.map.terrain.source, nullptr);
@@ -130,8 +117,6 @@ TEST_F(DtedOpening, SavedDataIsIndexedOnTheTaskAtStart) {
   core.config.mapLat = -6.5;
   core.config.mapLon = 106.5;
   core.config.mapZoom = 10;
-  ImGuiDriver driver{ImVec2(800, 600)};
-  driver.draw = [this] { ui.draw(); };
   ui.init();
   ASSERT_TRUE(ui.dtedOpening);
   EXPECT_EQ(ui.map.terrain.sourcePath, root);
@@ -190,8 +175,6 @@ TEST_F(DtedOpening, ArchiveWithoutCellsTurnsTheTerrainOffAndSaysSo) {
 TEST_F(DtedOpening, ResultIsTakenByALaterFrame) {
   const std::string root = folder.file("dted");
   ASSERT_EQ(makeDtedCell(root + "/e106/s07.dt1", -7, 106, 1, [](int, int) { return 100; }), "");
-  ImGuiDriver driver{ImVec2(800, 600)};
-  driver.draw = [this] { ui.draw(); };
   ui.openFile(root + "/e106/s07.dt1");
   ASSERT_TRUE(ui.dtedOpening);
   EXPECT_EQ(core.config.dtedPath, "");
@@ -205,8 +188,6 @@ TEST_F(DtedOpening, ResultIsTakenByALaterFrame) {
 
 // The map's "Choose DTED data..." asks for the open dialog through the frame.
 TEST_F(DtedOpening, MapPickerOpensTheDialog) {
-  ImGuiDriver driver{ImVec2(800, 600)};
-  driver.draw = [this] { ui.draw(); };
   ui.map.pickDted = true;
   driver.frames();
   EXPECT_FALSE(ui.map.pickDted);

@@ -14,11 +14,9 @@
 #include "common/translate.h"
 #include "common/util.h"
 #include "engine/core.h"
-#include "map/tiles.h"
 #include "tests/support/fake_clock.h"
-#include "tests/support/imgui_driver.h"
 #include "tests/support/program_dir.h"
-#include "tests/support/temp_dir.h"
+#include "tests/ui/interface_under_test.h"
 #include "ui/file_dialog.h"
 #include "ui/ui.h"
 
@@ -33,20 +31,11 @@ std::string roadFile(double lat, double lon) {
                 lon, lat, lon + 0.01, lat + 0.01);
 }
 
-struct LayerLoading : testing::Test {
-  Core core;
-  TempDir folder;
-  ImGuiDriver driver{ImVec2(1280, 800)};
-  Tiles tiles;  // not started: no tile source is asked for anything
-  Ui ui{core, tiles};
-
+struct LayerLoading : InterfaceTest {
   void SetUp() override {
-    core.configDir = core.dataDir = folder.path;
-    core.config.setupDone = true;
-    core.config.splash = false;  // the opening has tests of its own
-    core.config.mapSource = 6;   // no tiles
-    ui.leftTab = 2;              // the left pane's map tab, which holds the layer panel
-    driver.draw = [this] { ui.draw(); };
+    setLanguage(1);
+    core.config.mapSource = 6;  // no tiles
+    ui.leftTab = 2;             // the left pane's map tab, which holds the layer panel
   }
 
   // A road file in the test's folder.

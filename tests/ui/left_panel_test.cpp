@@ -15,13 +15,9 @@
 
 namespace {
 
-struct LeftPanel : testing::Test {
-  Core core;
-  InterfaceUnderTest screen{core};
-  ImGuiDriver& driver = screen.driver;
-  Ui& ui = screen.ui;
-
+struct LeftPanel : InterfaceTest {
   void SetUp() override {
+    ui.init();
     core.config.tnc = kTncNone;
     core.config.lat = 0;
     core.config.lon = 0;

@@ -12,13 +12,11 @@
 #include "common/translate.h"
 #include "common/util.h"
 #include "engine/core.h"
-#include "map/tiles.h"
 #include "radio/audio_devices.h"
 #include "radio/sound_player.h"
 #include "tests/map/drawn_shapes.h"
 #include "tests/support/alsa_fixture.h"
-#include "tests/support/imgui_driver.h"
-#include "tests/support/temp_dir.h"
+#include "tests/ui/interface_under_test.h"
 #include "ui/avatar.h"
 #include "ui/sounds.h"
 #include "ui/ui.h"
@@ -36,22 +34,19 @@ AudioDeviceScan speaker() {
 
 struct Opening : testing::Test {
   Core core;
-  TempDir folder;
   AlsaFixture alsa;
-  Tiles tiles;  // not started
-  ImGuiDriver driver{ImVec2(1280, 800)};
-  Ui ui{core, tiles};
+  InterfaceUnderTest screen{core};
+  ImGuiDriver& driver = screen.driver;
+  Ui& ui = screen.ui;
 
   void SetUp() override {
     setLanguage(1);
     setAudioDeviceScanner(speaker);
     alsa.config = "pcm.!skelvo_speaker { type null }\n";
     ASSERT_TRUE(alsa.install());
-    core.configDir = core.dataDir = folder.path;
-    core.config.setupDone = true;
+    core.config.splash = true;  // the opening shows
     core.config.tnc = 3;
     applyTheme(0);
-    driver.draw = [this] { ui.draw(); };
   }
   void TearDown() override {
     closePlayer(ui.player);

@@ -12,16 +12,14 @@
 #include "common/translate.h"
 #include "common/util.h"
 #include "engine/core.h"
-#include "map/tiles.h"
 #include "radio/audio_devices.h"
 #include "tests/support/alsa_fixture.h"
 #include "tests/support/direwolf_tools.h"
 #include "tests/support/fake_clock.h"
-#include "tests/support/imgui_driver.h"
 #include "tests/support/own_port_rigctld.h"
 #include "tests/support/process.h"
 #include "tests/support/program_dir.h"
-#include "tests/support/temp_dir.h"
+#include "tests/ui/interface_under_test.h"
 #include "ui/ui.h"
 
 namespace {
@@ -34,19 +32,13 @@ AudioDeviceScan testDevices() {
   return scan;
 }
 
-struct RadioTabs : testing::Test {
-  Core core;
-  TempDir folder;
-  ImGuiDriver driver{ImVec2(1000, 700)};
-  Tiles tiles;  // not started
-  Ui ui{core, tiles};
+struct RadioTabs : InterfaceTest {
+  RadioTabs() : InterfaceTest(ImVec2(1000, 700)) {}
   std::function<void()> body;
 
   void SetUp() override {
     setLanguage(1);
     setAudioDeviceScanner(testDevices);
-    core.configDir = core.dataDir = folder.path;
-    core.config.setupDone = true;
     driver.draw = [this] {
       ImGui::SetNextWindowPos(ImVec2(0, 0));
       ImGui::SetNextWindowSize(ImVec2(1000, 700));

@@ -17,7 +17,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/imgui_driver.h"
 #include "tests/support/loopback_peer.h"
-#include "tests/support/temp_dir.h"
+#include "tests/ui/interface_under_test.h"
 #include "ui/ui.h"
 #include "widgets/themes.h"
 
@@ -25,23 +25,15 @@ namespace {
 
 std::vector<std::string> linesOf(const std::string& text) { return split(text, '\n'); }
 
-struct SettingsWindow : testing::Test {
-  Core core;
-  TempDir folder;
-  ImGuiDriver driver{ImVec2(1280, 800)};
-  Tiles tiles;  // not started
-  Ui ui{core, tiles};
-  const std::string window = trId("Pengaturan", "settings");
+struct SettingsWindow : InterfaceTest {
+  std::string window;
 
   void SetUp() override {
     setLanguage(1);
-    core.configDir = core.dataDir = folder.path;
-    core.config.setupDone = true;
-    core.config.splash = false;  // the opening has tests of its own
-    core.config.tnc = 3;         // no radio link
+    window = trId("Pengaturan", "settings");
+    core.config.tnc = 3;  // no radio link
     core.config.callsign = "YB0OLD";
     ui.init();
-    driver.draw = [this] { ui.draw(); };
   }
   ~SettingsWindow() override { core.stop(); }
 

@@ -13,12 +13,10 @@
 #include "common/translate.h"
 #include "common/util.h"
 #include "engine/core.h"
-#include "map/tiles.h"
 #include "radio/audio_devices.h"
 #include "radio/sound_player.h"
 #include "tests/support/alsa_fixture.h"
-#include "tests/support/imgui_driver.h"
-#include "tests/support/temp_dir.h"
+#include "tests/ui/interface_under_test.h"
 #include "ui/ui.h"
 
 namespace {
@@ -106,23 +104,19 @@ AudioDeviceScan speakerOnly() {
 
 struct Sounds : testing::Test {
   Core core;
-  TempDir folder;
   AlsaFixture alsa;
   std::string recording;
-  ImGuiDriver driver;
-  Tiles tiles;  // not started
-  Ui ui{core, tiles};
+  InterfaceUnderTest screen{core};
+  ImGuiDriver& driver = screen.driver;
+  Ui& ui = screen.ui;
+  const TempDir& folder = screen.folder;
 
   void SetUp() override {
     setLanguage(1);
     setAudioDeviceScanner(speakerOnly);
     record("sounds.raw");
-    core.configDir = core.dataDir = folder.path;
-    core.config.setupDone = true;
-    core.config.splash = false;
     core.config.tnc = 3;  // no radio link: the speaker is nobody's, and nothing is captured
     core.config.sound = true;
-    driver.draw = [this] { ui.draw(); };
   }
   void TearDown() override {
     closePlayer(ui.player);

@@ -13,13 +13,11 @@
 #include "common/translate.h"
 #include "common/util.h"
 #include "engine/core.h"
-#include "map/tiles.h"
 #include "radio/audio_devices.h"
 #include "radio/spectrum.h"
 #include "tests/support/alsa_fixture.h"
 #include "tests/support/fake_clock.h"
-#include "tests/support/imgui_driver.h"
-#include "tests/support/temp_dir.h"
+#include "tests/ui/interface_under_test.h"
 #include "ui/ui.h"
 #include "widgets/themes.h"
 
@@ -93,17 +91,14 @@ TEST(SpectrumColours, NewestAnalysisIsTheTopRow) {
 struct SpectrumFrames : testing::Test {
   FakeClock clock{999.0};
   Core core;
-  TempDir folder;
   AlsaFixture alsa;
-  ImGuiDriver driver{ImVec2(900, 500)};
-  Tiles tiles;  // not started
-  Ui ui{core, tiles};
+  InterfaceUnderTest screen{core, ImVec2(900, 500)};
+  ImGuiDriver& driver = screen.driver;
+  Ui& ui = screen.ui;
 
   void SetUp() override {
     setLanguage(1);
     setAudioDeviceScanner(twoInputs);
-    core.configDir = core.dataDir = folder.path;
-    core.config.setupDone = true;
     core.config.tnc = 3;
     core.config.audioIn = 0;
     core.config.specFloor = -90;

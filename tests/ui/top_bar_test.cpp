@@ -28,6 +28,7 @@ struct TopBar : testing::Test {
   bool openingSeen = false;  // openingActive at the end of a frame
 
   void SetUp() override {
+    ui.init();
     driver.draw = [this] {
       ui.draw();
       openingSeen |= ui.openingActive;

@@ -8,9 +8,7 @@
 #include "common/translate.h"
 #include "common/util.h"
 #include "engine/core.h"
-#include "map/tiles.h"
-#include "tests/support/imgui_driver.h"
-#include "tests/support/temp_dir.h"
+#include "tests/ui/interface_under_test.h"
 #include "widgets/themes.h"
 
 namespace {
@@ -102,19 +100,8 @@ TEST(OpenFile, TerrainByTheLastFourCharacters) {
 
 // [SECTION] The Ui object in frames without a window
 
-struct UiFrames : testing::Test {
-  Core core;
-  TempDir folder;
-  ImGuiDriver driver{ImVec2(1280, 800)};
-  Tiles tiles;  // not started: what the map asks for stays queued
-  Ui ui{core, tiles};
-
-  void SetUp() override {
-    core.configDir = core.dataDir = folder.path;
-    core.config.setupDone = true;
-    core.config.splash = false;  // the opening has tests of its own
-    driver.draw = [this] { ui.draw(); };
-  }
+struct UiFrames : InterfaceTest {
+  void SetUp() override { setLanguage(1); }
   const DrawnItem* pane(const char* name) {
     for (const DrawnItem& item : driver.items)
       if (item.label == name && item.window == name) return &item;

@@ -9,28 +9,13 @@
 #include "common/translate.h"
 #include "engine/core.h"
 #include "map/tile_sources.h"
-#include "map/tiles.h"
 #include "resources/resources.h"
-#include "tests/support/imgui_driver.h"
-#include "tests/support/temp_dir.h"
+#include "tests/ui/interface_under_test.h"
 #include "ui/ui.h"
 
 namespace {
 
-struct Windows : testing::Test {
-  Core core;
-  TempDir folder;
-  ImGuiDriver driver{ImVec2(1280, 800)};
-  Tiles tiles;  // not started
-  Ui ui{core, tiles};
-
-  void SetUp() override {
-    setLanguage(0);
-    core.configDir = core.dataDir = folder.path;
-    core.config.setupDone = true;
-    core.config.splash = false;  // no opening
-    driver.draw = [this] { ui.draw(); };
-  }
+struct Windows : InterfaceTest {
   // The custom source on a server nobody asks (the tile service is not
   // started), the map at zoom 3 around (0, 0).
   void customSourceAtZoom3() {

@@ -18,27 +18,19 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/imgui_driver.h"
 #include "tests/support/loopback_peer.h"
-#include "tests/support/temp_dir.h"
 #include "tests/ui/drawn_cells.h"
+#include "tests/ui/interface_under_test.h"
 #include "ui/avatar.h"
 #include "ui/ui.h"
 
 namespace {
 
-struct Wizard : testing::Test {
-  Core core;
-  TempDir folder;
-  ImGuiDriver driver{ImVec2(1280, 800)};
-  Tiles tiles;  // not started
-  Ui ui{core, tiles};
-
+struct Wizard : InterfaceTest {
   void SetUp() override {
     setLanguage(1);
-    core.configDir = core.dataDir = folder.path;
-    core.config.tnc = 3;         // no radio link
-    core.config.splash = false;  // the opening has tests of its own
+    core.config.setupDone = false;  // the first run
+    core.config.tnc = 3;            // no radio link
     ui.init();
-    driver.draw = [this] { ui.draw(); };
     driver.frames(2);
   }
   ~Wizard() override { core.stop(); }
