@@ -109,9 +109,9 @@ void MapView::drawLayers(ImDrawList* drawList, const Config& config) {
     rotateVertices(drawList, firstVertex);
   }
   if (config.mapZoom >= kLabelZoom) {
+    const VtxProjector project = vtxProjector(config);
     for (const raster::Label& label : layerImage.labels) {
-      const geo::LatLon at = geo::toLatLon(label.pos);
-      const ImVec2 p = toScreen(config, at.lat, at.lon);
+      const ImVec2 p = project(label.pos);
       drawList->AddText(ImVec2(p.x + kLabelDx, p.y + kLabelDy), label.color, label.text.c_str());
     }
   }
