@@ -43,10 +43,6 @@ constexpr ImU32 kOwnColour = 0xff28dcff;  // rings and caption
 
 ImVec2 lerp(ImVec2 a, ImVec2 b, float f) { return ImVec2(a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f); }
 
-void square(ImDrawList* drawList, ImVec2 topLeft, float side, ImU32 colour) {
-  drawList->AddRectFilled(topLeft, ImVec2(topLeft.x + side, topLeft.y + side), colour);
-}
-
 double durationOf(int type, size_t pointCount) {
   switch (type) {
     case kOwnSent:
@@ -86,7 +82,7 @@ void drawStraight(ImDrawList* drawList, const std::vector<ImVec2>& p, int type, 
   const float travel = std::min(1.0f, 1.35f * progress);
   for (int i = 1; i <= 5; ++i) {
     float at = travel - 0.04f * i;
-    if (at > 0) square(drawList, pixelGrid(lerp(from, to, at)), static_cast<float>(8 - i), colour);
+    if (at > 0) drawPixelSquare(drawList, pixelGrid(lerp(from, to, at)), static_cast<float>(8 - i), colour);
   }
   if (travel < 1)
     drawEnvelope(drawList, lerp(from, to, travel), direct ? kDirectPaper : kIsPaper);
@@ -104,7 +100,8 @@ void drawRelayed(ImDrawList* drawList, const std::vector<ImVec2>& p, const Packe
   const int segments = static_cast<int>(p.size()) - 1;
   const int segment = std::min(static_cast<int>(std::floor(hops)), segments - 1);
   for (int k = 0; k < segments; ++k)
-    for (int i = 0; i < 20; ++i) square(drawList, pixelGrid(lerp(p[k], p[k + 1], i / 20.0f)), 3, kRouteDots);
+    for (int i = 0; i < 20; ++i)
+      drawPixelSquare(drawList, pixelGrid(lerp(p[k], p[k + 1], i / 20.0f)), 3, kRouteDots);
 
   if (hops < segments) {
     const float d = std::min(1.0f, hops - segment);
@@ -114,7 +111,8 @@ void drawRelayed(ImDrawList* drawList, const std::vector<ImVec2>& p, const Packe
     };
     for (int i = 1; i <= 4; ++i) {
       float at = d - 0.07f * i;
-      if (at > 0) square(drawList, pixelGrid(onArc(at, 4)), static_cast<float>(7 - i), kRelayedColour);
+      if (at > 0)
+        drawPixelSquare(drawList, pixelGrid(onArc(at, 4)), static_cast<float>(7 - i), kRelayedColour);
     }
     drawEnvelope(drawList, onArc(d, 0), kRelayedPaper);
   }

@@ -12,26 +12,27 @@ constexpr const char* kEnvelope[] = {
 };
 constexpr float kTwoPi = 6.2831853f;
 
-void dot(ImDrawList* drawList, ImVec2 topLeft, float side, ImU32 colour) {
+}  // namespace
+
+void drawPixelSquare(ImDrawList* drawList, ImVec2 topLeft, float side, ImU32 colour) {
   drawList->AddRectFilled(topLeft, ImVec2(topLeft.x + side, topLeft.y + side), colour);
 }
-
-}  // namespace
 
 void drawEnvelope(ImDrawList* drawList, ImVec2 point, ImU32 fill) {
   const ImVec2 topLeft(pixelGrid(point.x) - 16, pixelGrid(point.y) - 10);
   for (int row = 0; row < 7; ++row)
     for (int column = 0; column < 11; ++column)
-      dot(drawList, ImVec2(topLeft.x + column * kCell, topLeft.y + row * kCell), kCell,
-          kEnvelope[row][column] == '#' ? kEnvelopeOutline : fill);
+      drawPixelSquare(drawList, ImVec2(topLeft.x + column * kCell, topLeft.y + row * kCell), kCell,
+                      kEnvelope[row][column] == '#' ? kEnvelopeOutline : fill);
 }
 
 void drawPixelRing(ImDrawList* drawList, ImVec2 centre, float radius, ImU32 colour) {
   const int count = std::max(12, static_cast<int>(std::floor(radius / 3)));
   for (int i = 0; i < count; ++i) {
     float a = kTwoPi * i / count;
-    dot(drawList, pixelGrid(ImVec2(centre.x + std::cos(a) * radius, centre.y + std::sin(a) * radius)), 4,
-        colour);
+    drawPixelSquare(drawList,
+                    pixelGrid(ImVec2(centre.x + std::cos(a) * radius, centre.y + std::sin(a) * radius)), 4,
+                    colour);
   }
 }
 
@@ -40,7 +41,8 @@ void drawPixelBurst(ImDrawList* drawList, ImVec2 centre, float progress, ImU32 c
   const float side = progress < 0.5f ? 6 : 3;
   for (int i = 0; i < 8; ++i) {
     float a = kTwoPi * i / 8;
-    dot(drawList, pixelGrid(ImVec2(centre.x + std::cos(a) * distance, centre.y + std::sin(a) * distance)),
-        side, colour);
+    drawPixelSquare(drawList,
+                    pixelGrid(ImVec2(centre.x + std::cos(a) * distance, centre.y + std::sin(a) * distance)),
+                    side, colour);
   }
 }

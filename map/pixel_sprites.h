@@ -12,6 +12,8 @@
 inline float pixelGrid(float v) { return std::floor(v / 3) * 3; }
 inline ImVec2 pixelGrid(ImVec2 v) { return ImVec2(pixelGrid(v.x), pixelGrid(v.y)); }
 
+// A filled side x side square from topLeft.
+void drawPixelSquare(ImDrawList* drawList, ImVec2 topLeft, float side, ImU32 colour);
 // The envelope, 11 x 7 cells of 3 x 3 pixels around point: a dark outline
 // with its flap, the paper in fill.
 void drawEnvelope(ImDrawList* drawList, ImVec2 point, ImU32 fill);
