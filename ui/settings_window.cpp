@@ -8,8 +8,6 @@
 // [SECTION] Avatar tab
 #include <imgui.h>
 
-#include <algorithm>
-
 #include "aprs/aprs.h"
 #include "common/translate.h"
 #include "common/util.h"
@@ -24,12 +22,6 @@ namespace {
 enum SettingsTab { ModeRadioTab, CatTab, StationTab, DigipeaterTab, IsTab, ServersTab, LookTab, AvatarTab };
 
 constexpr float kFooterExtra = 6;  // pixels under the buttons
-
-// Theme colours with a fixed role.
-constexpr int kDimText = 8;
-constexpr int kBad = 12;
-
-ImVec4 themeColor(int index) { return ImGui::ColorConvertU32ToFloat4(currentTheme().colors[index]); }
 
 }  // namespace
 
@@ -189,7 +181,7 @@ void Ui::drawIsTab(Config& config) {
   helpMarker(tr("Hanya pesan untuk stasiun yang terdengar lokal 30 menit terakhir. Butuh TX."));
   const bool callsignSet = config.callsign.size() > 2 && config.callsign != "N0CALL";
   if (callsignSet && config.passcode != aprs::passcode(config.callsign))
-    ImGui::TextColored(themeColor(kDimText), "%s", tr("Passcode tidak cocok/kosong: koneksi hanya terima."));
+    coloredText(themeColor(kDimColor), tr("Passcode tidak cocok/kosong: koneksi hanya terima."));
   ImGui::PopItemWidth();
 }
 
@@ -201,8 +193,8 @@ void Ui::drawServersTab(Config& config) {
   labeledInputPort(tr("Port AGW server"), &config.agwServerPort);
   labeledCheckbox(tr("Izinkan akses dari LAN"), &config.allowLan);
   if (config.allowLan)
-    ImGui::TextColored(themeColor(kBad), "%s",
-                       tr("Tanpa password: siapa pun di jaringan bisa transmit lewat radio anda."));
+    coloredText(themeColor(kBadColor),
+                tr("Tanpa password: siapa pun di jaringan bisa transmit lewat radio anda."));
   ImGui::TextDisabled("%s", tr("AGW: frame UI, monitor dan raw. Mode connected AX.25 tidak didukung."));
   ImGui::PopItemWidth();
 }

@@ -19,7 +19,6 @@
 namespace {
 
 constexpr int kSteps = 3;
-constexpr int kAccent = 9;             // theme colour of the step title
 constexpr float kFooterExtra = 8;      // pixels under the footer rows
 constexpr float kBlinkEvery = 3;       // seconds between blinks
 constexpr float kBlinkLength = 0.15f;  // seconds the eyes stay closed
@@ -58,8 +57,7 @@ void Ui::drawWizard() {
 
   const char* titles[kSteps] = {tr("1/3  BUAT KARAKTER"), tr("2/3  DATA STASIUN"), tr("3/3  MODE & RADIO")};
   ImGui::SetWindowFontScale(2);
-  ImGui::TextColored(ImGui::ColorConvertU32ToFloat4(currentTheme().colors[kAccent]), "%s",
-                     titles[wizardStep]);
+  coloredText(themeColor(kAccentColor), titles[wizardStep]);
   ImGui::SetWindowFontScale(1);
   ImGui::Separator();
 
