@@ -166,9 +166,8 @@ void Ui::drawTopBar() {
 
   std::string chat = core->unread > 0 ? format(tr("Chat (%d)###chat"), static_cast<int>(core->unread))
                                       : std::string(tr("Chat###chat"));
-  sameLineIfButtonFits(chat.c_str());
   ImGui::BeginDisabled(config.mode == kModeDigipeater);
-  if (ImGui::Button(chat.c_str())) chatOpen = !chatOpen;
+  if (barButton(chat.c_str())) chatOpen = !chatOpen;
   ImGui::EndDisabled();
 
   if (barButton(tr("Beacon sekarang"))) core->beacon(config.tnc != kTncNone, config.isEnable);
