@@ -28,7 +28,6 @@
 namespace {
 
 constexpr double kTypingBytesPerSecond = 30;
-constexpr float kFollowSlack = 4;  // pixels from the end that still count as at the end
 constexpr const char* kCounterTemplate = "00/67";
 constexpr const char* kMarkTemplate = "[sending 4/4]";
 
@@ -94,7 +93,7 @@ void drawPeers(Ui& ui, const std::vector<std::string>& peers) {
 void drawHistory(Ui& ui, float height) {
   ImGui::BeginChild("history", ImVec2(0, height), ImGuiChildFlags_Border);
   ImGui::PushTextWrapPos(0.0f);
-  const bool atEnd = ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - kFollowSlack;
+  const bool atEnd = scrolledToEnd();
   const float font = ImGui::GetFontSize();
   const float markWidth = ImGui::CalcTextSize(kMarkTemplate).x;
   for (const Core::Message& message : ui.core->messages) {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "widgets/widgets.h"
 
-constexpr float kFollowSlack = 4;  // pixels from the end that still count as at the end
+namespace {
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -79,7 +79,7 @@ void WrappedRows::draw() {
   firstRows[lines.size()] = total;
 
   const float rowHeight = ImGui::GetTextLineHeightWithSpacing();
-  const bool atEnd = ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - kFollowSlack;
+  const bool atEnd = scrolledToEnd();
   // Scrolled up in a full store, the rows that went from the front take the
   // view with them, so that the lines in view stay where they are: from the
   // next frame by the scroll position, in this one by starting lower.

@@ -220,3 +220,8 @@ void keepWindowInViewport() {
               std::min(std::max(high.y - size.y, low.y), std::max(low.y, pos.y)));
   if (kept.x != pos.x || kept.y != pos.y) ImGui::SetWindowPos(kept);
 }
+
+bool scrolledToEnd() {
+  constexpr float kSlack = 4;  // pixels from the end that still count as at the end
+  return ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - kSlack;
+}

@@ -92,3 +92,8 @@ void placeNextWindow(float width, float height);
 // Right after Begin: pushes the window back inside the work area; one larger
 // than the area keeps its left or top edge on the area's edge.
 void keepWindowInViewport();
+// Before a scrolling window's content: its view is at the end or within 4
+// pixels of it. A log that follows its end asks this, draws, and scrolls to
+// the end when it was true, so new lines stay in view unless the user
+// scrolled up.
+bool scrolledToEnd();
