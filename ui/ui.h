@@ -49,7 +49,6 @@
 #include "radio/spectrum.h"
 #include "ui/wrapped_rows.h"
 
-struct Core;
 struct SoundPlayer;
 struct Tiles;
 
@@ -147,9 +146,6 @@ struct Ui {
   // One-frame flags for the frame loop
   bool wantOpenFile = false;  // the open dialog is wanted after this frame
   bool wantQuit = false;      // the loop ends after this frame
-
-  // The single-pane layout of small touch screens; nothing sets it here.
-  bool compact = false;
 
   Core* core;    // the engine, set at construction
   Tiles* tiles;  // the tile service, set at construction
