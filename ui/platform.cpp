@@ -14,13 +14,7 @@
 
 extern char** environ;
 
-bool gpsAvailable() { return false; }
-
 GpsFix gpsFix() { return {}; }
-
-float deviceHeading() { return -1; }
-
-std::vector<std::string> usbSerialDevices() { return {}; }
 
 pid_t startDesktopProgram(const std::string& name, const std::vector<std::string>& args, int outFd) {
   std::string program = findProgram(name);

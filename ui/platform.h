@@ -1,6 +1,6 @@
 // What the desktop offers the interface: opening a folder in the file
-// manager, starting a desktop helper program (the file dialogs), and the
-// device services of phones and tablets, which this platform does not have.
+// manager, starting a desktop helper program (the file dialogs), and a GPS
+// fix, which this platform does not have.
 // Interface thread.
 #pragma once
 
@@ -18,12 +18,8 @@ struct GpsFix {
   float courseDeg = -1;     // degrees; -1 unknown
 };
 
-// No GPS, compass or USB serial adapter list here: the callers keep their
-// GPS sections, heading-up compass and adapter lists hidden.
-bool gpsAvailable();
+// The GPS receiver's fix; this platform has none, so never valid.
 GpsFix gpsFix();
-float deviceHeading();  // -1: no compass
-std::vector<std::string> usbSerialDevices();
 
 // Opens a folder or file with the desktop's default program (xdg-open, with
 // the absolute path); the result is not checked.
