@@ -3,12 +3,10 @@
 // Deflate64, bzip2), archives damaged on purpose, archives past 2 GiB, cell
 // keys at the date line, and the least-recently-used cache.
 #include <gtest/gtest.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
-#include <fstream>
 #include <future>
 #include <thread>
 
@@ -65,18 +63,6 @@ ZipLayout layout(const std::string& zip) {
           (static_cast<uint8_t>(zip[at + 32]) | static_cast<uint8_t>(zip[at + 33]) << 8);
   }
   return l;
-}
-
-// Waits (at most 30 s) until thread, once known, sits in the system call
-// that opens a file: a cell read waiting at a FIFO.
-bool waitsInOpen(const std::atomic<pid_t>& thread) {
-  for (int waited = 0; waited < 30000; waited++, sleepMs(1)) {
-    if (thread == 0) continue;
-    std::ifstream call("/proc/self/task/" + std::to_string(thread.load()) + "/syscall");
-    long number = -1;
-    if (call >> number && number == SYS_openat) return true;
-  }
-  return false;
 }
 
 // Two level-0 cells in a folder, and the heights each must show.
@@ -398,7 +384,7 @@ TEST_F(TwoCells, AReadThatNeverEndsHoldsUpNoOtherLookUp) {
     reader = gettid();
     return source.tile(-7, 106);
   });
-  ASSERT_TRUE(waitsInOpen(reader));
+  ASSERT_TRUE(waitForStalledRead(reader));
   bool free = source.mutex.try_lock();
   if (free) {
     source.mutex.unlock();

@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "common/util.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/process.h"
 
 int dtedRows(int level) { return level == 0 ? 121 : level == 1 ? 1201 : 3601; }
@@ -86,19 +87,32 @@ bool releaseStalledRead(const std::string& archive) {
   return false;
 }
 
+namespace {
+
+// Whether the thread of this process with this id waits in the system call
+// that opens a file, as a stalled read does.
+bool waitsInOpen(const std::string& task) {
+  std::ifstream call("/proc/self/task/" + task + "/syscall");
+  long number = -1;
+  return call >> number && number == SYS_openat;
+}
+
+}  // namespace
+
 bool waitForStalledReads(int count) {
-  for (int waited = 0; waited < 30000; waited++, sleepMs(1)) {
-    int opening = 0;
-    DIR* tasks = opendir("/proc/self/task");
-    if (!tasks) return false;
-    while (const dirent* task = readdir(tasks)) {
-      if (task->d_name[0] == '.') continue;
-      std::ifstream call(std::string("/proc/self/task/") + task->d_name + "/syscall");
-      long number = -1;
-      if (call >> number && number == SYS_openat) opening++;
-    }
-    closedir(tasks);
-    if (opening >= count) return true;
-  }
-  return false;
+  return waitReal(
+      [count] {
+        int opening = 0;
+        DIR* tasks = opendir("/proc/self/task");
+        if (!tasks) return false;
+        while (const dirent* task = readdir(tasks))
+          if (task->d_name[0] != '.' && waitsInOpen(task->d_name)) opening++;
+        closedir(tasks);
+        return opening >= count;
+      },
+      30);
+}
+
+bool waitForStalledRead(const std::atomic<pid_t>& thread) {
+  return waitReal([&thread] { return thread != 0 && waitsInOpen(std::to_string(thread.load())); }, 30);
 }

@@ -3,6 +3,9 @@
 // gdal_translate -of DTED, and the values GDAL itself reads back.
 #pragma once
 
+#include <sys/types.h>
+
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -40,3 +43,6 @@ bool releaseStalledRead(const std::string& archive);
 // in the system call that opens a file, as stalled reads do; false when
 // fewer ever did.
 bool waitForStalledReads(int count);
+// Waits (at most 30 s) until thread, once its id is known (not 0), waits in
+// that system call; false when it never did.
+bool waitForStalledRead(const std::atomic<pid_t>& thread);
