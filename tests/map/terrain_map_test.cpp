@@ -3,15 +3,13 @@
 // with and without DTED data.
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "common/translate.h"
-#include "common/util.h"
 #include "engine/core.h"
 #include "map/map_view.h"
 #include "map/tiles.h"
 #include "tests/map/map_pane.h"
 #include "tests/support/dted_cells.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/imgui_driver.h"
 #include "tests/support/temp_dir.h"
 
@@ -253,9 +251,6 @@ TEST(TerrainTasks, FramesNeverWaitForACellRead) {
 
   // The old reads let go, their tasks are dropped.
   ASSERT_TRUE(releaseStalledRead(archive));
-  for (int i = 0; i < 30000 && !terrain.setAside.empty(); i++) {
-    ui.frames();
-    sleepMs(1);
-  }
+  waitReal([&] { return terrain.setAside.empty(); }, 30, [&] { ui.frames(); });
   EXPECT_TRUE(terrain.setAside.empty());
 }
