@@ -71,7 +71,7 @@ struct RouteToolbar : testing::Test {
   bool pickInMenu(const std::string& label) {
     for (const DrawnItem& item : ui.items)
       if (item.label == label && item.window.rfind("##Popup", 0) == 0) {
-        ui.clickAt(ImVec2((item.min.x + item.max.x) / 2, (item.min.y + item.max.y) / 2));
+        ui.clickAt(item.centre());
         return true;
       }
     return false;
@@ -167,7 +167,7 @@ TEST_F(RouteToolbar, PointButtonsAndModeButton) {
   EXPECT_FALSE(map.route.vehicleMode);
   const DrawnItem* mode = ui.find("Mode: free");
   ASSERT_NE(mode, nullptr);
-  ui.hover(ImVec2((mode->min.x + mode->max.x) / 2, (mode->min.y + mode->max.y) / 2));
+  ui.hover(mode->centre());
   ui.frames(60);  // the tooltip comes after a moment's hover
   EXPECT_TRUE(ui.shows("Free: every line, both directions."));
   ASSERT_TRUE(ui.click("Mode: free"));

@@ -47,7 +47,7 @@ struct TerrainMap : ::testing::Test {
     for (size_t i = 0; i + 1 < ui.items.size(); i++) {
       if (ui.items[i].label != "DTED") continue;
       const DrawnItem& combo = ui.items[i + 1];
-      ui.clickAt(ImVec2((combo.min.x + combo.max.x) / 2, (combo.min.y + combo.max.y) / 2));
+      ui.clickAt(combo.centre());
       return;
     }
     ADD_FAILURE() << "no contour combo";

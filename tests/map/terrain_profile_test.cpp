@@ -88,7 +88,7 @@ struct LineOfSight : ::testing::Test {
   }
   void clickItem(const DrawnItem* item) {
     ASSERT_NE(item, nullptr);
-    ui.clickAt(ImVec2((item->min.x + item->max.x) / 2, (item->min.y + item->max.y) / 2));
+    ui.clickAt(item->centre());
   }
   // Types metres into the height field of point A (0) or B (1), replacing it.
   void typeHeight(int point, const char* metres) {

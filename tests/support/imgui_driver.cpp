@@ -27,10 +27,6 @@ bool inWindow(const DrawnItem& item, std::string_view window) {
                             name[window.size()] == '/');
 }
 
-ImVec2 centre(const DrawnItem& item) {
-  return ImVec2((item.min.x + item.max.x) / 2, (item.min.y + item.max.y) / 2);
-}
-
 // A glyph of the atlas, found by the texture position of its top-left corner.
 struct GlyphInfo {
   const ImFontGlyph* glyph;
@@ -79,7 +75,7 @@ const DrawnItem* ImGuiDriver::find(std::string_view label, std::string_view wind
 bool ImGuiDriver::click(std::string_view label, std::string_view window, ImGuiKeyChord modifiers) {
   const DrawnItem* item = find(label, window);
   if (!item) return false;
-  clickAt(centre(*item), modifiers);
+  clickAt(item->centre(), modifiers);
   return true;
 }
 

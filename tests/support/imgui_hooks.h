@@ -15,6 +15,8 @@ struct DrawnItem {
   std::string label;   // the whole label as given, "##" parts included; empty for some items
   std::string window;  // name of the window it was submitted in
   int flags = 0;       // ImGuiItemStatusFlags
+
+  ImVec2 centre() const { return ImVec2((min.x + max.x) / 2, (min.y + max.y) / 2); }
 };
 
 // The items submitted since the list was last cleared, in order.

@@ -190,8 +190,7 @@ TEST_F(Editor, CombosAndSwatchesChangeTheCharacter) {
   changed = false;
   const DrawnItem* hairSwatch = swatch(5 + 3);
   ASSERT_TRUE(hairSwatch);
-  driver.clickAt(
-      ImVec2((hairSwatch->min.x + hairSwatch->max.x) / 2, (hairSwatch->min.y + hairSwatch->max.y) / 2));
+  driver.clickAt(hairSwatch->centre());
   EXPECT_EQ(avatar.hairColor, 3);
   EXPECT_TRUE(changed);
   const Avatar expected{0, 1, 4, 3, 0, 3, 5, 1, 7, 0, 8, 0, 0};

@@ -49,7 +49,7 @@ struct Chat : testing::Test {
     });
   }
   void doubleClick(const DrawnItem& item) {
-    ImVec2 centre((item.min.x + item.max.x) / 2, (item.min.y + item.max.y) / 2);
+    const ImVec2 centre = item.centre();  // the click replaces the items
     driver.clickAt(centre);
     driver.clickAt(centre);
   }
@@ -218,7 +218,7 @@ TEST_F(Chat, NewConversationTakesTheCallsignAsItWillBeSent) {
   for (const DrawnItem& item : driver.items)
     if (item.label == "##p" && n < 2) rows[n++] = &item;
   ASSERT_EQ(n, 2);
-  driver.clickAt(ImVec2((rows[1]->min.x + rows[1]->max.x) / 2, (rows[1]->min.y + rows[1]->max.y) / 2));
+  driver.clickAt(rows[1]->centre());
   EXPECT_EQ(ui.chatPeer, "N0BBB-2");
   EXPECT_FALSE(driver.shows("YB0ABC-10"));
 }

@@ -54,9 +54,7 @@ struct LeftPanel : InterfaceTest {
       if (item.label == "##st" && text->min.y >= item.min.y && text->max.y <= item.max.y) return &item;
     return nullptr;
   }
-  void click(const DrawnItem& item) {
-    driver.clickAt(ImVec2((item.min.x + item.max.x) / 2, (item.min.y + item.max.y) / 2));
-  }
+  void click(const DrawnItem& item) { driver.clickAt(item.centre()); }
   void doubleClick(const std::string& call) {
     const DrawnItem* item = row(call);
     ASSERT_TRUE(item) << call;

@@ -53,7 +53,7 @@ struct SettingsWindow : InterfaceTest {
     ImGuiID id = ImHashStr("#CLOSE", 0, settingsWindow->ID);
     for (const DrawnItem& item : driver.items)
       if (item.id == id) {
-        driver.clickAt(ImVec2((item.min.x + item.max.x) / 2, (item.min.y + item.max.y) / 2));
+        driver.clickAt(item.centre());
         return true;
       }
     return false;
@@ -247,11 +247,11 @@ TEST_F(SettingsWindow, SymbolButtonsPickTheirSymbols) {
     if (item.label == "##s") buttons.push_back(item);
   ASSERT_EQ(buttons.size(), 15u);
   const DrawnItem& boat = buttons[8];
-  driver.clickAt(ImVec2((boat.min.x + boat.max.x) / 2, (boat.min.y + boat.max.y) / 2));
+  driver.clickAt(boat.centre());
   EXPECT_EQ(ui.settings.symbol, "/s");
   EXPECT_TRUE(driver.shows(tr("Kapal"))) << "the tooltip names it";
   const DrawnItem& iGate = buttons[6];
-  driver.clickAt(ImVec2((iGate.min.x + iGate.max.x) / 2, (iGate.min.y + iGate.max.y) / 2));
+  driver.clickAt(iGate.centre());
   EXPECT_EQ(ui.settings.symbol, "I&");
 }
 

@@ -185,7 +185,7 @@ TEST_F(TopBar, SoundItemExplainsWhereItPlays) {
   ASSERT_TRUE(driver.click("Tampilan"));
   const DrawnItem* item = driver.find("Suara 8-bit");
   ASSERT_TRUE(item);
-  driver.hover(ImVec2((item->min.x + item->max.x) / 2, (item->min.y + item->max.y) / 2));
+  driver.hover(item->centre());
   driver.frames(2);
   EXPECT_TRUE(driver.shows("Diputar di speaker, bukan di perangkat audio radio."));
 }

@@ -282,8 +282,7 @@ TEST_F(Widgets, PaletteSwatchClickSelects) {
   for (const DrawnItem& item : ui.items)
     if (item.label == "c") swatches.push_back(item);
   ASSERT_EQ(swatches.size(), 4u);
-  ui.clickAt(
-      ImVec2((swatches[2].min.x + swatches[2].max.x) / 2, (swatches[2].min.y + swatches[2].max.y) / 2));
+  ui.clickAt(swatches[2].centre());
   EXPECT_TRUE(clicked);
   EXPECT_EQ(index, 2);
 }
