@@ -213,12 +213,12 @@ int main(int argc, char** argv) {
       ImGui::EndFrame();
       view.yaw += 0.01f;  // a turning view, as while orbiting
     }
-    int across = view.tileCols * view.samplesPerTile;
+    int across = view.grid.cols * view.grid.samplesPerTile;
     std::printf(
         "3D view, %d x %d cells (%d tiles of %d), 1280 x 800, CPU time of one frame: %.2f ms "
         "(the grid built once in %.1f ms)\n",
-        across, view.tileRows * view.samplesPerTile, view.tileCols * view.tileRows, view.samplesPerTile,
-        cpu / frames * 1000, gridSeconds * 1000);
+        across, view.grid.rows * view.grid.samplesPerTile, view.grid.cols * view.grid.rows,
+        view.grid.samplesPerTile, cpu / frames * 1000, gridSeconds * 1000);
   }
   ImGui::DestroyContext();
 

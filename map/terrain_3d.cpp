@@ -70,36 +70,21 @@ void TerrainView::buildGrid(int highestZoom) {
   wanted.zoom = z;
   // The tile zoom counts too: another tile source with another deepest
   // zoom drapes other tiles over the same area.
-  auto covers = [&](double centreX, double centreY, double gridWidth, int zoom) {
-    return gridWidth == extent && centreX == cx && centreY == cy && zoom == z;
+  auto covers = [&](const Grid& held) {
+    return held.extent == extent && held.centre[0] == cx && held.centre[1] == cy && held.zoom == z;
   };
 
   if (gridJob.valid() && gridJob.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
     try {
       Grid done = gridJob.get();
-      if (covers(done.centre[0], done.centre[1], done.extent, done.zoom)) {
-        gridCentre[0] = done.centre[0];
-        gridCentre[1] = done.centre[1];
-        gridExtent = done.extent;
-        tileZoom = done.zoom;
-        tileX0 = done.x0;
-        tileY0 = done.y0;
-        tileCols = done.cols;
-        tileRows = done.rows;
-        samplesPerTile = done.samplesPerTile;
-        metresPerWorld = done.metresPerWorld;
-        baseHeight = done.baseHeight;
-        exaggeration = done.exaggeration;
-        gridHeights = std::move(done.heights);
-        gridShade = std::move(done.shade);
-      }
+      if (covers(done)) grid = std::move(done);
     } catch (const std::exception& error) {
       std::fprintf(stderr, "APRS Skelvo: 3D grid failed: %s\n", error.what());
     }
     gridJob = {};
   }
   // One task at a time: one for another area is let finish first.
-  if (!source || gridJob.valid() || covers(gridCentre[0], gridCentre[1], gridExtent, tileZoom)) return;
+  if (!source || gridJob.valid() || covers(grid)) return;
   try {
     gridJob = std::async(std::launch::async, &TerrainView::computeGrid, source, wanted);
   } catch (const std::exception& error) {
@@ -151,15 +136,15 @@ TerrainView::Grid TerrainView::computeGrid(std::shared_ptr<dted::Source> source,
 }
 
 bool TerrainView::gridHeight(double worldX, double worldY, float& metres) const {
-  if (gridExtent <= 0 || samplesPerTile <= 0 || gridHeights.empty()) return false;
-  const int s = samplesPerTile, n = 1 << tileZoom;
-  const int across = tileCols * s + 1, down = tileRows * s + 1;
+  if (grid.extent <= 0 || grid.samplesPerTile <= 0 || grid.heights.empty()) return false;
+  const int s = grid.samplesPerTile, n = 1 << grid.zoom;
+  const int across = grid.cols * s + 1, down = grid.rows * s + 1;
   // Beyond the grid's edge, the height at the nearest edge.
-  double fk = std::clamp((worldX * n - tileX0) * s, 0.0, across - 1.0);
-  double fj = std::clamp((worldY * n - tileY0) * s, 0.0, down - 1.0);
+  double fk = std::clamp((worldX * n - grid.x0) * s, 0.0, across - 1.0);
+  double fj = std::clamp((worldY * n - grid.y0) * s, 0.0, down - 1.0);
   int k = std::min(static_cast<int>(fk), across - 2), j = std::min(static_cast<int>(fj), down - 2);
   float tk = static_cast<float>(fk - k), tj = static_cast<float>(fj - j);
-  auto h = [&](int row, int col) { return gridHeights[static_cast<size_t>(row) * across + col]; };
+  auto h = [&](int row, int col) { return grid.heights[static_cast<size_t>(row) * across + col]; };
   metres = (h(j, k) * (1 - tk) + h(j, k + 1) * tk) * (1 - tj) +
            (h(j + 1, k) * (1 - tk) + h(j + 1, k + 1) * tk) * tj;
   return true;
@@ -180,7 +165,7 @@ void TerrainView::draw3d(ImDrawList* drawList, const Config& config, Tiles& tile
   buildGrid(tileInfo ? tileInfo->maxZoom : kNoTilesZoom);
   drawList->PushClipRect(canvasMin, canvasMax, true);
   drawList->AddRectFilled(canvasMin, canvasMax, kBackground);
-  if (gridExtent <= 0) {
+  if (grid.extent <= 0) {
     drawList->PopClipRect();  // the first grid is on its way
     return;
   }
@@ -189,8 +174,8 @@ void TerrainView::draw3d(ImDrawList* drawList, const Config& config, Tiles& tile
 
   // Scene point of a world point at a height.
   auto scenePoint = [&](double worldX, double worldY, float metres) {
-    return Vec3{static_cast<float>((worldX - gridCentre[0]) / gridExtent),
-                static_cast<float>((gridCentre[1] - worldY) / gridExtent), sceneZ(metres)};
+    return Vec3{static_cast<float>((worldX - grid.centre[0]) / grid.extent),
+                static_cast<float>((grid.centre[1] - worldY) / grid.extent), sceneZ(metres)};
   };
   auto latLonPoint = [&](double lat, double lon, float metres) {
     return scenePoint(geo::mercX(lon), geo::mercY(lat), metres);
@@ -198,20 +183,20 @@ void TerrainView::draw3d(ImDrawList* drawList, const Config& config, Tiles& tile
 
   // The camera stays above the ground under it.
   {
-    double worldX = gridCentre[0] + camera.x * gridExtent, worldY = gridCentre[1] - camera.y * gridExtent;
+    double worldX = grid.centre[0] + camera.x * grid.extent, worldY = grid.centre[1] - camera.y * grid.extent;
     float metres = 0;
     gridHeight(worldX, worldY, metres);
     camera.z = std::max(camera.z, sceneZ(metres) + kAboveGround);
   }
 
-  const int s = samplesPerTile, n = 1 << tileZoom;
-  const int across = tileCols * s + 1, down = tileRows * s + 1;
-  projected.resize(gridHeights.size());
+  const int s = grid.samplesPerTile, n = 1 << grid.zoom;
+  const int across = grid.cols * s + 1, down = grid.rows * s + 1;
+  projected.resize(grid.heights.size());
   for (int j = 0; j < down; j++) {
     for (int k = 0; k < across; k++) {
       size_t i = static_cast<size_t>(j) * across + k;
-      Vec3 p = scenePoint((tileX0 + static_cast<double>(k) / s) / n,
-                          (tileY0 + static_cast<double>(j) / s) / n, gridHeights[i]);
+      Vec3 p = scenePoint((grid.x0 + static_cast<double>(k) / s) / n,
+                          (grid.y0 + static_cast<double>(j) / s) / n, grid.heights[i]);
       project3d(p, projected[i].screen, projected[i].depth);
     }
   }
@@ -232,12 +217,12 @@ void TerrainView::draw3d(ImDrawList* drawList, const Config& config, Tiles& tile
             [&](int32_t a, int32_t b) { return cellDepth[a] > cellDepth[b]; });
 
   // The tile textures, one look-up per tile and frame.
-  std::vector<ImTextureID> tileTextures(static_cast<size_t>(tileCols) * tileRows, nullptr);
+  std::vector<ImTextureID> tileTextures(static_cast<size_t>(grid.cols) * grid.rows, nullptr);
   if (tileSource) {
-    for (int row = 0; row < tileRows; row++) {
-      for (int col = 0; col < tileCols; col++) {
-        int x = ((tileX0 + col) % n + n) % n;
-        tileTextures[static_cast<size_t>(row) * tileCols + col] = tiles.get(tileZoom, x, tileY0 + row);
+    for (int row = 0; row < grid.rows; row++) {
+      for (int col = 0; col < grid.cols; col++) {
+        int x = ((grid.x0 + col) % n + n) % n;
+        tileTextures[static_cast<size_t>(row) * grid.cols + col] = tiles.get(grid.zoom, x, grid.y0 + row);
       }
     }
   }
@@ -256,7 +241,7 @@ void TerrainView::draw3d(ImDrawList* drawList, const Config& config, Tiles& tile
     for (size_t c : corners) visible = visible && projected[c].depth >= kNearDepth;
     if (!visible) continue;
 
-    ImTextureID texture = tileTextures[static_cast<size_t>(j / s) * tileCols + k / s];
+    ImTextureID texture = tileTextures[static_cast<size_t>(j / s) * grid.cols + k / s];
     ImTextureID wanted = texture ? texture : untextured;
     if (wanted != current) {
       drawList->PopTextureID();
@@ -271,7 +256,7 @@ void TerrainView::draw3d(ImDrawList* drawList, const Config& config, Tiles& tile
     ImDrawIdx first = static_cast<ImDrawIdx>(drawList->_VtxCurrentIdx);
     for (ImDrawIdx i : {0, 1, 2, 0, 2, 3}) drawList->PrimWriteIdx(first + i);
     for (int c = 0; c < 4; c++) {
-      float metres = gridHeights[corners[c]], shade = gridShade[corners[c]];
+      float metres = grid.heights[corners[c]], shade = grid.shade[corners[c]];
       float red, green, blue;
       elevationColor(metres, red, green, blue);
       if (texture) {
@@ -367,7 +352,7 @@ void TerrainView::draw3d(ImDrawList* drawList, const Config& config, Tiles& tile
                     "N");
 
   // Caption: the height exaggeration and the tiles' credit.
-  std::string caption = format(tr("3D - tinggi x%.1f"), exaggeration);
+  std::string caption = format(tr("3D - tinggi x%.1f"), grid.exaggeration);
   if (tileInfo && !tileInfo->attribution.empty()) caption += "  " + tileInfo->attribution;
   float wrap = std::max(canvasMax.x - canvasMin.x - 8, 60.0f);
   ImVec2 size = ImGui::CalcTextSize(caption.c_str(), nullptr, false, wrap);

@@ -53,12 +53,13 @@ void TerrainView::begin3d(double lat, double lon, double extent) {
   viewCentre[1] = geo::mercY(lat);
   viewExtent = extent;
   pivotValid = false;
-  gridExtent = 0;
+  grid.extent = 0;
 }
 
 float TerrainView::sceneZ(float metres) const {
-  if (gridExtent <= 0 || metresPerWorld <= 0) return 0;
-  return static_cast<float>((metres - baseHeight) * exaggeration / (gridExtent * metresPerWorld));
+  if (grid.extent <= 0 || grid.metresPerWorld <= 0) return 0;
+  return static_cast<float>((metres - grid.baseHeight) * grid.exaggeration /
+                            (grid.extent * grid.metresPerWorld));
 }
 
 bool TerrainView::project3d(Vec3 point, ImVec2& screen, float& depth) const {
@@ -72,7 +73,7 @@ bool TerrainView::project3d(Vec3 point, ImVec2& screen, float& depth) const {
 }
 
 bool TerrainView::pick3d(ImVec2 point, Vec3& out) {
-  if (gridExtent <= 0 || focal <= 0) return false;
+  if (grid.extent <= 0 || focal <= 0) return false;
   Frame frame = cameraFrame(yaw, pitch);
   float nx = (point.x - screenCentre.x) / focal, ny = (screenCentre.y - point.y) / focal;
   Vec3 ray = frame.forward + frame.right * nx + frame.up * ny;
@@ -80,7 +81,7 @@ bool TerrainView::pick3d(ImVec2 point, Vec3& out) {
   // about 400 steps to 8 units.
   for (float t = 0.01f; t < 8; t += std::max(0.004f, 0.01f * t)) {
     Vec3 p = camera + ray * t;
-    double worldX = gridCentre[0] + p.x * gridExtent, worldY = gridCentre[1] - p.y * gridExtent;
+    double worldX = grid.centre[0] + p.x * grid.extent, worldY = grid.centre[1] - p.y * grid.extent;
     float metres = 0;
     gridHeight(worldX, worldY, metres);
     if (p.z <= sceneZ(metres)) {

@@ -109,7 +109,7 @@ void TerrainView::useSource(const std::string& path, std::shared_ptr<dted::Sourc
   failed = Picture();
   profileShown = false;
   openFailed = !path.empty() && !source;
-  gridExtent = 0;
+  grid.extent = 0;
   if (source) askLos(false);  // the points' heights from the new data
 }
 

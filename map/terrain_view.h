@@ -55,7 +55,7 @@ struct TerrainView {
   };
 
   // A point of the 3D scene: origin at the grid's centre, x east, y north,
-  // z up, one unit gridExtent world units.
+  // z up, one unit grid.extent world units.
   struct Vec3 {
     float x = 0, y = 0, z = 0;
   };
@@ -82,12 +82,17 @@ struct TerrainView {
   // One 3D height grid: the area it covers (asked for) and its heights and
   // light (computed).
   struct Grid {
-    double centre[2] = {0, 0};  // world
-    double extent = 0;          // world units per scene unit
-    int32_t zoom = 0, x0 = 0, y0 = 0, cols = 0, rows = 0, samplesPerTile = 0;
-    double metresPerWorld = 0;
-    float baseHeight = 0, exaggeration = 1;
-    std::vector<float> heights, shade;
+    double centre[2] = {0, 0};   // world
+    double extent = 0;           // world units per scene unit
+    int32_t zoom = 0;            // of the draped tiles
+    int32_t x0 = 0, y0 = 0;      // the first tile (x unwrapped)
+    int32_t cols = 0, rows = 0;  // tiles covered
+    int32_t samplesPerTile = 0;  // grid cells per tile side
+    double metresPerWorld = 0;   // at the grid's centre latitude
+    float baseHeight = 0;        // lowest grid height, metres
+    float exaggeration = 1;      // of heights, 1..8
+    std::vector<float> heights;  // metres, row by row from the north-west
+    std::vector<float> shade;    // light factor per sample
   };
 
   // World point (x, y) to screen, and (lat, lon) in degrees to screen.
@@ -219,30 +224,20 @@ struct TerrainView {
   LosRequest losNext;
 
   // 3D view
-  bool view3d = false;                 // shown instead of the 2D map
-  double viewCentre[2] = {0, 0};       // world point where the view was entered
-  double viewExtent = 0;               // world width of the map canvas then
-  float yaw = 0;                       // radians; 0 looks north, growing toward east
-  float pitch = 0;                     // radians below the horizon, 8 to 90 degrees
-  Vec3 camera;                         // scene position
-  float focal = 0;                     // pixels, 1.6 x the canvas's smaller side; 0 before the first frame
-  ImVec2 screenCentre{0, 0};           // the canvas centre
-  ImVec2 dragAnchor{0, 0};             // where the middle button went down
-  bool dragging = false;               // a middle-button drag is under way
-  bool pivotValid = false;             // pivot holds the point the orbit turns about
-  Vec3 pivot;                          // scene point
-  double gridCentre[2] = {0, 0};       // world
-  double gridExtent = 0;               // world units per scene unit; 0: no grid
-  double metresPerWorld = 0;           // at the grid's centre latitude
-  int32_t tileZoom = 0;                // of the draped tiles
-  int32_t tileX0 = 0, tileY0 = 0;      // the first tile (x unwrapped)
-  int32_t tileCols = 0, tileRows = 0;  // tiles covered
-  int32_t samplesPerTile = 0;          // grid cells per tile side
-  float baseHeight = 0;                // lowest grid height, metres
-  float exaggeration = 1;              // of heights, 1..8
-  std::vector<float> gridHeights;      // metres, row by row from the north-west
-  std::vector<float> gridShade;        // light factor per sample
-  std::future<Grid> gridJob;           // the running grid task; empty when none
+  bool view3d = false;            // shown instead of the 2D map
+  double viewCentre[2] = {0, 0};  // world point where the view was entered
+  double viewExtent = 0;          // world width of the map canvas then
+  float yaw = 0;                  // radians; 0 looks north, growing toward east
+  float pitch = 0;                // radians below the horizon, 8 to 90 degrees
+  Vec3 camera;                    // scene position
+  float focal = 0;                // pixels, 1.6 x the canvas's smaller side; 0 before the first frame
+  ImVec2 screenCentre{0, 0};      // the canvas centre
+  ImVec2 dragAnchor{0, 0};        // where the middle button went down
+  bool dragging = false;          // a middle-button drag is under way
+  bool pivotValid = false;        // pivot holds the point the orbit turns about
+  Vec3 pivot;                     // scene point
+  Grid grid;                      // the grid drawn; extent 0: none yet
+  std::future<Grid> gridJob;      // the running grid task; empty when none
 
   // Tasks of an old source, dropped (without waiting) once they finished.
   std::vector<std::function<bool()>> setAside;

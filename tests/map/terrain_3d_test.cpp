@@ -55,11 +55,11 @@ struct Terrain3d : ::testing::Test {
   void enter(double lat, double lon) {
     terrain.begin3d(lat, lon, 0.0005);
     ui.frames();
-    EXPECT_EQ(terrain.gridExtent, 0);  // the grid is on its way
+    EXPECT_EQ(terrain.grid.extent, 0);  // the grid is on its way
     ASSERT_TRUE(terrain.gridJob.valid());
     terrain.gridJob.wait();
     ui.frames();
-    ASSERT_GT(terrain.gridExtent, 0);
+    ASSERT_GT(terrain.grid.extent, 0);
   }
 
   static float distance(TerrainView::Vec3 a, TerrainView::Vec3 b) {
@@ -87,11 +87,11 @@ TEST_F(Terrain3d, EnteringAtZoom14) {
   EXPECT_NEAR(terrain.camera.x, 0, 1e-6);
   EXPECT_NEAR(terrain.camera.y, -1.8 * std::cos(55 * M_PI / 180), 1e-5);
   EXPECT_NEAR(terrain.camera.z, 1.8 * std::sin(55 * M_PI / 180), 1e-5);
-  EXPECT_EQ(terrain.gridExtent, 0);  // built with the first frame
+  EXPECT_EQ(terrain.grid.extent, 0);  // built with the first frame
   build(19);
-  EXPECT_EQ(terrain.gridExtent, extent);
-  EXPECT_EQ(terrain.tileZoom, 13);  // floor(log2(4 / extent)) = floor(log2(13107.2))
-  EXPECT_DOUBLE_EQ(terrain.gridCentre[0], (7.5 + 180) / 360);
+  EXPECT_EQ(terrain.grid.extent, extent);
+  EXPECT_EQ(terrain.grid.zoom, 13);  // floor(log2(4 / extent)) = floor(log2(13107.2))
+  EXPECT_DOUBLE_EQ(terrain.grid.centre[0], (7.5 + 180) / 360);
 }
 
 TEST_F(Terrain3d, GridOverTheLineOfSightFollowsTheTileZoom) {
@@ -102,51 +102,51 @@ TEST_F(Terrain3d, GridOverTheLineOfSightFollowsTheTileZoom) {
   terrain.pointLon[0] = 5.7;
   terrain.pointLon[1] = 9.3;
   build(19);
-  EXPECT_NEAR(terrain.gridExtent, 0.0135, 1e-12);
-  EXPECT_EQ(terrain.tileZoom, 8);
+  EXPECT_NEAR(terrain.grid.extent, 0.0135, 1e-12);
+  EXPECT_EQ(terrain.grid.zoom, 8);
   auto samples = [&] {
-    return static_cast<size_t>(terrain.tileRows * terrain.samplesPerTile + 1) *
-           (terrain.tileCols * terrain.samplesPerTile + 1);
+    return static_cast<size_t>(terrain.grid.rows * terrain.grid.samplesPerTile + 1) *
+           (terrain.grid.cols * terrain.grid.samplesPerTile + 1);
   };
-  EXPECT_EQ(terrain.samplesPerTile, 128 / std::max(terrain.tileCols, terrain.tileRows));
-  EXPECT_EQ(terrain.gridHeights.size(), samples());
+  EXPECT_EQ(terrain.grid.samplesPerTile, 128 / std::max(terrain.grid.cols, terrain.grid.rows));
+  EXPECT_EQ(terrain.grid.heights.size(), samples());
 
   // A tile source that stops at zoom 6 drapes zoom-6 tiles: the same area
   // gets a grid of its own.
   build(6);
-  EXPECT_EQ(terrain.tileZoom, 6);
-  EXPECT_EQ(terrain.gridHeights.size(), samples());
-  EXPECT_EQ(terrain.tileX0, static_cast<int>(std::floor(((7.5 + 180) / 360 - 0.0135 / 2) * 64)));
+  EXPECT_EQ(terrain.grid.zoom, 6);
+  EXPECT_EQ(terrain.grid.heights.size(), samples());
+  EXPECT_EQ(terrain.grid.x0, static_cast<int>(std::floor(((7.5 + 180) / 360 - 0.0135 / 2) * 64)));
   // Nothing changed: nothing rebuilt.
-  terrain.gridHeights[0] = 12345;
+  terrain.grid.heights[0] = 12345;
   terrain.buildGrid(6);
   EXPECT_FALSE(terrain.gridJob.valid());
-  EXPECT_EQ(terrain.gridHeights[0], 12345);
+  EXPECT_EQ(terrain.grid.heights[0], 12345);
   build(12);
-  EXPECT_EQ(terrain.tileZoom, 8);
-  EXPECT_NE(terrain.gridHeights[0], 12345);
+  EXPECT_EQ(terrain.grid.zoom, 8);
+  EXPECT_NE(terrain.grid.heights[0], 12345);
 }
 
 TEST_F(Terrain3d, ExaggerationAndLight) {
   // Flat ground: the most exaggeration, the same light everywhere.
   enter(45.5, 7.5);
-  EXPECT_EQ(terrain.exaggeration, 8);
-  EXPECT_NEAR(terrain.baseHeight, 500, 0.01);
-  for (float shade : terrain.gridShade) ASSERT_NEAR(shade, 1, 1e-5);
+  EXPECT_EQ(terrain.grid.exaggeration, 8);
+  EXPECT_NEAR(terrain.grid.baseHeight, 500, 0.01);
+  for (float shade : terrain.grid.shade) ASSERT_NEAR(shade, 1, 1e-5);
 
   // Posts 8 km apart in height every 650 m: no exaggeration at all.
   enter(46.5, 7.5);
-  EXPECT_EQ(terrain.exaggeration, 1);
+  EXPECT_EQ(terrain.grid.exaggeration, 1);
 
   // A plane rising 2 m per 30" of longitude, 240 m per degree: lit from
   // the west, by 1.2 x exaggeration x its slope, which is 240 / (40075016.7
   // / 360 x cos(latitude)) at the grid's centre latitude.
   enter(47.5, 7.5);
-  ASSERT_EQ(terrain.exaggeration, 8);
-  double slope = 240 / (40075016.7 / 360 * std::cos(geo::mercLatitude(terrain.gridCentre[1]) * M_PI / 180));
-  int across = terrain.tileCols * terrain.samplesPerTile + 1;
+  ASSERT_EQ(terrain.grid.exaggeration, 8);
+  double slope = 240 / (40075016.7 / 360 * std::cos(geo::mercLatitude(terrain.grid.centre[1]) * M_PI / 180));
+  int across = terrain.grid.cols * terrain.grid.samplesPerTile + 1;
   size_t middle = static_cast<size_t>(across) * (across / 2) + across / 2;
-  EXPECT_NEAR(terrain.gridShade[middle], 1 + 1.2 * 8 * slope, 1e-4);
+  EXPECT_NEAR(terrain.grid.shade[middle], 1 + 1.2 * 8 * slope, 1e-4);
 }
 
 TEST_F(Terrain3d, PickingAndTheOrbitPivot) {
@@ -226,7 +226,8 @@ TEST_F(Terrain3d, DrawnInTheElevationTintAboveTheGround) {
     tinted += v.col >> 24 == 0xFF && std::abs(red - 180) <= 1 && std::abs(green - 180) <= 1 &&
               std::abs(blue - 91) <= 1;
   }
-  const int cells = terrain.tileCols * terrain.samplesPerTile * terrain.tileRows * terrain.samplesPerTile;
+  const int cells =
+      terrain.grid.cols * terrain.grid.samplesPerTile * terrain.grid.rows * terrain.grid.samplesPerTile;
   EXPECT_GT(tinted, cells);  // most of the grid is in view
   EXPECT_TRUE(ui.shows("3D - tinggi x8.0"));
   EXPECT_TRUE(ui.shows("N"));

@@ -124,14 +124,14 @@ TEST_F(TerrainMap, AnotherSourceDropsPictureAndProfile) {
   settle();
   ASSERT_GT(map.terrain.picture.w, 0);
   map.terrain.profileShown = true;
-  map.terrain.gridExtent = 0.01;
+  map.terrain.grid.extent = 0.01;
   core.config.dtedPath = dir->file("E007");  // no cells where it looks
   ui.frames();
   EXPECT_EQ(map.terrain.source, nullptr);
   EXPECT_TRUE(map.terrain.openFailed);
   EXPECT_EQ(map.terrain.picture.w, 0);
   EXPECT_FALSE(map.terrain.profileShown);
-  EXPECT_EQ(map.terrain.gridExtent, 0);
+  EXPECT_EQ(map.terrain.grid.extent, 0);
 }
 
 TEST_F(TerrainMap, BarAsksForDataItCannotShow) {
@@ -231,7 +231,7 @@ TEST(TerrainTasks, FramesNeverWaitForACellRead) {
   ui.frames(3);
   EXPECT_TRUE(terrain.view3d);
   EXPECT_FALSE(terrain.profileShown);
-  EXPECT_EQ(terrain.gridExtent, 0);
+  EXPECT_EQ(terrain.grid.extent, 0);
   // The points' heights and the grid each wait in a read.
   ASSERT_TRUE(waitForStalledReads(2));
 
@@ -242,8 +242,8 @@ TEST(TerrainTasks, FramesNeverWaitForACellRead) {
   settle();
   EXPECT_FLOAT_EQ(terrain.height[0], 300);
   EXPECT_TRUE(ui.shows("DTED (300 m)"));
-  EXPECT_GT(terrain.gridExtent, 0);
-  EXPECT_FLOAT_EQ(terrain.baseHeight, 300);
+  EXPECT_GT(terrain.grid.extent, 0);
+  EXPECT_FLOAT_EQ(terrain.grid.baseHeight, 300);
   ASSERT_TRUE(ui.click("Tampilkan"));
   settle();
   EXPECT_TRUE(terrain.profileShown);
