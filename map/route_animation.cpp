@@ -112,14 +112,6 @@ void strokeRouteLine(ImDrawList* drawList, const std::vector<ImVec2>& line, ImVe
       drawList->AddLine(line[i - 1], line[i], colour, thickness);
 }
 
-ImVec2 drawRouteLine(ImDrawList* drawList, const VtxProjector& project, const geo::Vtx* points, size_t count,
-                     double distanceM, ImVec2 clipMin, ImVec2 clipMax, ImU32 colour, float thickness) {
-  std::vector<ImVec2> line;
-  ImVec2 stop = walkRouteLine(project, points, count, distanceM, line);
-  strokeRouteLine(drawList, line, clipMin, clipMax, colour, thickness);
-  return stop;
-}
-
 void drawWaypointPins(ImDrawList* drawList, const VtxProjector& project,
                       const std::vector<geo::Vtx>& points) {
   ImFont* font = ImGui::GetFont();
@@ -193,10 +185,10 @@ void RouteView::draw(ImDrawList* drawList, const VtxProjector& project, ImVec2 c
 
   if (!wavefront) {
     const double length = 0.01 + result.lengthM * std::min((v - wavefrontSeconds) / routeGrowSeconds, 1.0);
-    drawRouteLine(drawList, project, result.path.data(), result.path.size(), length, canvasMin, canvasMax,
-                  kWhite, 9);
-    ImVec2 end = drawRouteLine(drawList, project, result.path.data(), result.path.size(), length, canvasMin,
-                               canvasMax, kRouteLine, 5);
+    // Walked once, stroked as the white casing and the blue line on it.
+    const ImVec2 end = walkRouteLine(project, result.path.data(), result.path.size(), length, screenLine);
+    strokeRouteLine(drawList, screenLine, canvasMin, canvasMax, kWhite, 9);
+    strokeRouteLine(drawList, screenLine, canvasMin, canvasMax, kRouteLine, 5);
     if (v < arrowsStart)
       drawSquare(drawList, end, 5, kWhite);
     else

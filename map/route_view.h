@@ -114,7 +114,7 @@ struct RouteView {
   std::vector<std::future<route::Result>> stopping;  // cancelled searches whose workers have not ended yet
   SearchFunction search = route::search;
 
-  std::vector<ImVec2> screenLine;  // scratch: one explored edge's canvas polyline
+  std::vector<ImVec2> screenLine;  // scratch: the canvas polyline of one explored edge or of the route
 
   // Which layers hold line features, by layer
   std::vector<std::pair<std::shared_ptr<const geo::Layer>, bool>> holdsLines;
@@ -129,10 +129,6 @@ ImVec2 walkRouteLine(const VtxProjector& project, const geo::Vtx* points, size_t
 // Draws each step of a canvas polyline whose box overlaps the clip rectangle.
 void strokeRouteLine(ImDrawList* drawList, const std::vector<ImVec2>& line, ImVec2 clipMin, ImVec2 clipMax,
                      ImU32 colour, float thickness);
-// Both in one: draws points[0..count) as a polyline up to distanceM metres
-// along it and returns the screen point where the drawing stopped.
-ImVec2 drawRouteLine(ImDrawList* drawList, const VtxProjector& project, const geo::Vtx* points, size_t count,
-                     double distanceM, ImVec2 clipMin, ImVec2 clipMax, ImU32 colour, float thickness);
 
 // A lettered pin on every point: A green, the last red, the others orange.
 void drawWaypointPins(ImDrawList* drawList, const VtxProjector& project, const std::vector<geo::Vtx>& points);

@@ -565,6 +565,14 @@ struct RouteLine : testing::Test {
     map.beginFrame(config, ImVec2(0, 0), ImVec2(800, 600), 1 / 60.0f, 13);
     project = map.vtxProjector(config);
   }
+  // Walks points[0..count) up to distanceM and strokes it; returns where it stopped.
+  ImVec2 drawLine(ImDrawList* drawList, const geo::Vtx* points, size_t count, double distanceM,
+                  ImVec2 clipMin, ImVec2 clipMax) {
+    std::vector<ImVec2> line;
+    ImVec2 stop = walkRouteLine(project, points, count, distanceM, line);
+    strokeRouteLine(drawList, line, clipMin, clipMax, kRouteBlue, 2);
+    return stop;
+  }
   ImGuiDriver ui{ImVec2(800, 600)};
   Config config;
   MapView map;
@@ -592,8 +600,7 @@ TEST_F(RouteLine, DrawnUpToADistance) {
     SCOPED_TRACE(c.what);
     ImVec2 stop;
     ui.draw = [&] {
-      stop = drawRouteLine(ImGui::GetForegroundDrawList(), project, line, 3, c.distance, c.clipMin, c.clipMax,
-                           kRouteBlue, 2);
+      stop = drawLine(ImGui::GetForegroundDrawList(), line, 3, c.distance, c.clipMin, c.clipMax);
     };
     ui.frames();
     EXPECT_NEAR(stop.x, c.stop.x, 0.01);
@@ -610,13 +617,12 @@ TEST_F(RouteLine, StepsShorterThanTwoPixelsAreMerged) {
   ui.draw = [&] {
     ImDrawList* list = ImGui::GetForegroundDrawList();
     int before = list->VtxBuffer.Size;
-    ImVec2 stop = drawRouteLine(list, project, steps.data(), steps.size(), 1e9, ImVec2(0, 0),
-                                ImVec2(800, 600), kRouteBlue, 2);
+    ImVec2 stop = drawLine(list, steps.data(), steps.size(), 1e9, ImVec2(0, 0), ImVec2(800, 600));
     merged = list->VtxBuffer.Size - before;
     EXPECT_NEAR(stop.x, 500, 0.01);
     const geo::Vtx ends[] = {steps.front(), steps.back()};
     before = list->VtxBuffer.Size;
-    drawRouteLine(list, project, ends, 2, 1e9, ImVec2(0, 0), ImVec2(800, 600), kRouteBlue, 2);
+    drawLine(list, ends, 2, 1e9, ImVec2(0, 0), ImVec2(800, 600));
     fine = list->VtxBuffer.Size - before;  // one line
   };
   ui.frames();
