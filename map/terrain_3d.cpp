@@ -132,6 +132,10 @@ TerrainView::Grid TerrainView::computeGrid(std::shared_ptr<dted::Source> source,
           static_cast<float>(std::clamp(1 + 1.2 * grid.exaggeration * slopes / (2 * spacing), 0.45, 1.15));
     }
   }
+  // The colours once here, not for every vertex of every frame.
+  grid.tint.resize(3 * grid.heights.size());
+  for (size_t i = 0; i < grid.heights.size(); i++)
+    elevationColor(grid.heights[i], grid.tint[3 * i], grid.tint[3 * i + 1], grid.tint[3 * i + 2]);
   return grid;
 }
 
@@ -256,9 +260,8 @@ void TerrainView::draw3d(ImDrawList* drawList, const Config& config, Tiles& tile
     ImDrawIdx first = static_cast<ImDrawIdx>(drawList->_VtxCurrentIdx);
     for (ImDrawIdx i : {0, 1, 2, 0, 2, 3}) drawList->PrimWriteIdx(first + i);
     for (int c = 0; c < 4; c++) {
-      float metres = grid.heights[corners[c]], shade = grid.shade[corners[c]];
-      float red, green, blue;
-      elevationColor(metres, red, green, blue);
+      const float* tint = &grid.tint[3 * corners[c]];
+      float red = tint[0], green = tint[1], blue = tint[2], shade = grid.shade[corners[c]];
       if (texture) {
         // The tile lit by the shade, tinted half-way to the elevation
         // colour when the hillshade is on.

@@ -79,8 +79,8 @@ struct TerrainView {
     dted::Profile profile;
   };
 
-  // One 3D height grid: the area it covers (asked for) and its heights and
-  // light (computed).
+  // One 3D height grid: the area it covers (asked for) and its heights,
+  // light and colours (computed).
   struct Grid {
     double centre[2] = {0, 0};   // world
     double extent = 0;           // world units per scene unit
@@ -93,6 +93,7 @@ struct TerrainView {
     float exaggeration = 1;      // of heights, 1..8
     std::vector<float> heights;  // metres, row by row from the north-west
     std::vector<float> shade;    // light factor per sample
+    std::vector<float> tint;     // elevation colour per sample: red, green and blue, 0..255
   };
 
   // World point (x, y) to screen, and (lat, lon) in degrees to screen.
