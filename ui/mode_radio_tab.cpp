@@ -6,6 +6,7 @@
 
 #include "common/translate.h"
 #include "common/util.h"
+#include "radio/audio_devices.h"
 #include "ui/ui.h"
 #include "widgets/themes.h"
 #include "widgets/widgets.h"
@@ -15,26 +16,6 @@ namespace {
 // Values of the setting pttType.
 constexpr int kPttSerialRts = 1, kPttSerialDtr = 2, kPttCat = 4;
 
-constexpr double kDeviceListSeconds = 3;
-
-// The sound devices the tab offers, read again every 3 s of ImGui time
-// while it is drawn, so that plugged devices show up.
-struct DeviceLists {
-  std::vector<AudioDevice> inputs, outputs;
-  double readAt = -10;  // ImGui time
-};
-
-DeviceLists& deviceLists() {
-  static DeviceLists lists;
-  if (ImGui::GetTime() - lists.readAt > kDeviceListSeconds) {
-    AudioDeviceScan scan = audioDevices();
-    lists.inputs = scan.inputs;
-    lists.outputs = scan.outputs;
-    lists.readAt = ImGui::GetTime();
-  }
-  return lists;
-}
-
 void modemCombo(Config& config) {
   static const int bauds[] = {1200, 300, 9600};
   static const char* const names[] = {"1200 AFSK (VHF)", "300 (HF)", "9600 G3RUH"};
@@ -43,7 +24,8 @@ void modemCombo(Config& config) {
 }
 
 void soundmodemSettings(Ui& ui, Config& config) {
-  DeviceLists& lists = deviceLists();
+  // The lists are read again every few seconds, so that plugged devices show up.
+  const AudioDeviceScan lists = audioDevices();
   ui.audioDeviceCombo(tr("Audio input (dari radio)"), config.audioIn, lists.inputs);
   ui.audioDeviceCombo(tr("Audio output (ke radio)"), config.audioOut, lists.outputs);
   modemCombo(config);
