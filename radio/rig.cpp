@@ -12,6 +12,10 @@ bool validRigText(const std::string& text) {
   return true;
 }
 
+std::string lockedRigMode(const Config& config) {
+  return config.rigModeLock && validRigText(config.rigSetMode) ? config.rigSetMode : std::string();
+}
+
 std::vector<std::string> rigctldArgs(const Config& config, unsigned port, std::string& error) {
   std::vector<std::string> args{"-m", std::to_string(config.rigModel)};
   // Model 1, Hamlib's dummy radio, needs no port.
@@ -64,7 +68,7 @@ bool Rig::start(const Config& config, const std::string& engineDir) {
     return false;
   }
   running = true;
-  if (config.rigModeLock && validRigText(config.rigSetMode)) lockedMode = config.rigSetMode;
+  lockedMode = lockedRigMode(config);
   nextConnect = nowSeconds() + firstConnectDelay;
   if (config.rigFreqMhz > 0) {
     // The conversion to whole hertz is only defined within range.

@@ -97,6 +97,10 @@ inline constexpr double kMaxRigFreqMhz = 1e6;
 // that reach rigctld's command line (CAT port, CI-V address) or a mode command.
 bool validRigText(const std::string& text);
 
+// The mode the mode lock keeps for the settings: rigSetMode when the lock
+// is on and the mode can go to rigctld as it stands; empty: no lock.
+std::string lockedRigMode(const Config& config);
+
 // rigctld's arguments for the settings and the TCP port; empty with error
 // set when the CAT port or the CI-V address is not valid text.
 std::vector<std::string> rigctldArgs(const Config& config, unsigned port, std::string& error);

@@ -18,12 +18,6 @@ namespace {
 constexpr float kReadoutScale = 1.8f;
 constexpr int64_t kApacHz = 144390000, kIaruHz = 144800000;
 
-// The mode the lock restores: the set mode when the lock is on and the mode
-// can go to rigctld as it stands (the rule Rig::start applies), else none.
-std::string lockedModeOf(const Config& config) {
-  return config.rigModeLock && validRigText(config.rigSetMode) ? config.rigSetMode : std::string();
-}
-
 }  // namespace
 
 void Ui::drawRadioTab() {
@@ -62,7 +56,7 @@ void Ui::drawRadioTab() {
   sameLineIfFits(checkboxWidth(tr("Kunci mode")));
   if (ImGui::Checkbox(tr("Kunci mode"), &live.rigModeLock)) {
     settings.rigModeLock = live.rigModeLock;
-    rig.lockedMode = lockedModeOf(live);
+    rig.lockedMode = lockedRigMode(live);
     saveConfig();
   }
   if (live.rigModeLock && !live.rigSetMode.empty()) {
@@ -74,7 +68,7 @@ void Ui::drawRadioTab() {
 
 void Ui::setRigMode(const std::string& mode) {
   settings.rigSetMode = core->config.rigSetMode = mode;
-  core->rig.lockedMode = lockedModeOf(core->config);
+  core->rig.lockedMode = lockedRigMode(core->config);
   core->rig.setMode(mode);
   saveConfig();
 }
