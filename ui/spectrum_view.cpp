@@ -188,14 +188,10 @@ void Ui::drawSpectrumTab() {
 }
 
 void Ui::drawSpectrumStrip(ImVec2 pos, ImVec2 size) {
-  constexpr ImGuiWindowFlags flags =
-      ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoCollapse |
-      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
   ImGui::SetNextWindowPos(pos);
   ImGui::SetNextWindowSize(size);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, kStripPadding);
-  ImGui::Begin("##strip", nullptr, flags);
+  ImGui::Begin("##strip", nullptr, kPaneFlags | ImGuiWindowFlags_NoScrollWithMouse);
   ImGui::PopStyleVar();
   drawSpectrum(3 * ImGui::GetFontSize());
   // Over the picture: why there is no audio, or that it clips.
