@@ -1,5 +1,8 @@
 // Ui::drawSoundPanel: the look tab's 8-bit sound switch, the speaker for
 // the sound effects and the test sound, on the live Config.
+#include <string>
+#include <vector>
+
 #include "common/translate.h"
 #include "common/util.h"
 #include "engine/core.h"
@@ -9,6 +12,18 @@
 #include "ui/ui.h"
 #include "widgets/themes.h"
 #include "widgets/widgets.h"
+
+namespace {
+
+// The list's label of the output device of this ALSA name; the name itself
+// when it is not listed.
+std::string outputLabel(const std::vector<AudioDevice>& outputs, const std::string& name) {
+  for (const AudioDevice& device : outputs)
+    if (device.name == name) return audioDeviceLabel(device);
+  return name;
+}
+
+}  // namespace
 
 void Ui::drawSoundPanel() {
   Config& config = core->config;
@@ -20,9 +35,8 @@ void Ui::drawSoundPanel() {
   ImGui::PushItemWidth(18 * ImGui::GetFontSize());
   const char* automatic = tr("Otomatis");
   const std::vector<AudioDevice> outputs = audioDevices().outputs;
-  std::string preview = config.soundDevice.empty() ? automatic : config.soundDevice;
-  for (const AudioDevice& device : outputs)
-    if (device.name == config.soundDevice) preview = audioDeviceLabel(device);
+  const std::string preview =
+      config.soundDevice.empty() ? automatic : outputLabel(outputs, config.soundDevice);
   if (labeledBeginCombo(tr("Speaker"), preview.c_str())) {
     if (ImGui::Selectable(automatic, config.soundDevice.empty())) {
       config.soundDevice.clear();
@@ -42,11 +56,8 @@ void Ui::drawSoundPanel() {
 
   // The device the sounds will really use, never the radio's.
   const std::string speaker = speakerName(config);
-  std::string shown = speaker;
-  for (const AudioDevice& device : outputs)
-    if (device.name == speaker) shown = audioDeviceLabel(device);
   if (!speaker.empty())
-    ImGui::TextDisabled("%s", format(tr("Keluar di: %s"), shown.c_str()).c_str());
+    ImGui::TextDisabled("%s", format(tr("Keluar di: %s"), outputLabel(outputs, speaker).c_str()).c_str());
   else
     coloredText(themeColor(kBadColor), tr("Senyap: tidak ada speaker selain perangkat audio radio."));
 
