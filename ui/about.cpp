@@ -2,6 +2,7 @@
 // the executable carries (resource 105: the components, their authors and
 // licences, and the licence texts), shown as it is and never translated.
 #include <string>
+#include <string_view>
 
 #include "common/translate.h"
 #include "resources/resources.h"
@@ -13,9 +14,6 @@ namespace {
 
 constexpr int kNoticesResource = 105;
 
-// Loaded on first display and kept for the life of the process.
-std::string noticesText;
-
 }  // namespace
 
 void Ui::drawAbout() {
@@ -25,11 +23,12 @@ void Ui::drawAbout() {
   if (shown) {
     keepWindowInViewport();
     ImGui::TextColored(ImGui::ColorConvertU32ToFloat4(currentTheme().colors[9]), "APRS Skelvo 1.0");
-    if (noticesText.empty()) loadResource(kNoticesResource, noticesText);
-    if (!noticesText.empty()) {
+    // The bytes stay in the executable: shown where they lie, never copied.
+    const std::string_view notices = resourceBytes(kNoticesResource);
+    if (!notices.empty()) {
       ImGui::BeginChild("lic", ImVec2(0, 0), ImGuiChildFlags_Border);
       ImGui::PushTextWrapPos(0);
-      ImGui::TextUnformatted(noticesText.data(), noticesText.data() + noticesText.size());
+      ImGui::TextUnformatted(notices.data(), notices.data() + notices.size());
       ImGui::PopTextWrapPos();
       ImGui::EndChild();
     }
