@@ -22,7 +22,7 @@ void Ui::drawAbout() {
   const bool shown = ImGui::Begin(trId("Tentang", "about").c_str(), &aboutOpen);
   if (shown) {
     keepWindowInViewport();
-    ImGui::TextColored(ImGui::ColorConvertU32ToFloat4(currentTheme().colors[9]), "APRS Skelvo 1.0");
+    coloredText(themeColor(kAccentColor), "APRS Skelvo 1.0");
     // The bytes stay in the executable: shown where they lie, never copied.
     const std::string_view notices = resourceBytes(kNoticesResource);
     if (!notices.empty()) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iterator>
+#include <string>
 
 #include "common/translate.h"
 #include "engine/core.h"
@@ -82,13 +83,12 @@ void Ui::pollLoads() {
 
 void Ui::drawLayerPanel() {
   Config& config = core->config;
-  const Theme& theme = currentTheme();
   ImGui::SeparatorText(tr("Layer offline"));
   if (ImGui::Button(tr("Tambah GeoJSON / SHP..."))) wantOpenFile = true;
   ImGui::TextDisabled("%s", tr("atau seret file ke jendela"));  // or drop a file on the window
 
   for (const PendingLoad& load : pendingLoads)
-    ImGui::TextColored(ImColor(theme.colors[9]), "%s %s", tr("Memuat"), fileName(load.path).c_str());
+    coloredText(themeColor(kAccentColor), std::string(tr("Memuat")) + " " + fileName(load.path));
 
   for (size_t i = 0; i < map.layers.size(); i++) {
     geo::Layer& layer = *map.layers[i];
@@ -124,7 +124,7 @@ void Ui::drawLayerPanel() {
   }
 
   if (!status.empty()) {
-    ImGui::PushStyleColor(ImGuiCol_Text, theme.colors[12]);
+    ImGui::PushStyleColor(ImGuiCol_Text, themeColor(kBadColor));
     ImGui::TextWrapped("%s", status.c_str());
     ImGui::PopStyleColor();
   }

@@ -15,8 +15,6 @@ namespace {
 
 constexpr int kLowestZoom = 3;
 
-ImVec4 themeColor(int index) { return ImGui::ColorConvertU32ToFloat4(currentTheme().colors[index]); }
-
 }  // namespace
 
 void Ui::drawOfflineDownload() {
@@ -60,11 +58,11 @@ void Ui::drawOfflineDownload() {
       ImGui::ProgressBar(static_cast<float>(done + failed) / static_cast<float>(total), ImVec2(-FLT_MIN, 0));
       ImGui::Text(tr("%d/%d selesai, %d gagal"), done, total, failed);
     }
-    if (!offlineError.empty()) ImGui::TextColored(themeColor(12), "%s", offlineError.c_str());
+    if (!offlineError.empty()) coloredText(themeColor(kBadColor), offlineError);
   } else {
     // "This source does not allow bulk downloads (server policy)."
-    ImGui::TextColored(themeColor(9), "%s",
-                       tr("Sumber ini tidak mengizinkan unduh massal (kebijakan server)."));
+    coloredText(themeColor(kAccentColor),
+                tr("Sumber ini tidak mengizinkan unduh massal (kebijakan server)."));
     // "Tiles already seen stay stored for offline use."
     ImGui::TextUnformatted(tr("Tile yang sudah dilihat tetap tersimpan untuk offline."));
     // "Choose Esri, or a custom URL with a server that allows it."
