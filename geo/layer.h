@@ -50,6 +50,11 @@ struct Shape {
   // Index into points of each part (a polygon ring, a piece of a line, a
   // single point); a part runs to the next part's start or to the end.
   std::vector<uint32_t> partStarts;
+
+  // One past the last point of part.
+  size_t partEnd(size_t part) const {
+    return part + 1 < partStarts.size() ? partStarts[part + 1] : points.size();
+  }
 };
 
 // One DBF column: offset from the start of a record (the deletion flag is

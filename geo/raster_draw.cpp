@@ -91,7 +91,7 @@ void Image::drawFeature(const geo::Layer& layer, uint64_t index, uint32_t color,
   const size_t parts = shape.partStarts.size();
   for (size_t p = 0; p < parts; p++) {
     const size_t begin = shape.partStarts[p];
-    const size_t end = p + 1 < parts ? shape.partStarts[p + 1] : shape.points.size();
+    const size_t end = shape.partEnd(p);
     if (end < begin + 2) continue;
     double lastX = pixelX(shape.points[begin]), lastY = pixelY(shape.points[begin]);
     for (size_t k = begin + 1; k < end; k++) {
@@ -162,7 +162,7 @@ void Image::fillPolygon(const geo::Shape& shape, uint32_t color) {
   const size_t parts = shape.partStarts.size();
   for (size_t p = 0; p < parts; p++) {
     const size_t begin = shape.partStarts[p];
-    const size_t end = p + 1 < parts ? shape.partStarts[p + 1] : shape.points.size();
+    const size_t end = shape.partEnd(p);
     if (end < begin + 3) continue;
     for (size_t k = begin; k < end; k++) {
       const geo::Vtx a = shape.points[k], b = shape.points[k + 1 < end ? k + 1 : begin];

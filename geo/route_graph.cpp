@@ -143,7 +143,7 @@ BuildStatus buildGraph(const Layers& layers, const Snap& start, const Snap& end,
                             cutter.direction = vehicleMode ? static_cast<int8_t>(layers[l]->oneway(i)) : 0;
                             for (size_t part = 0; part < shape.partStarts.size(); part++) {
                               const size_t first = shape.partStarts[part];
-                              const size_t last = partEnd(shape, part);
+                              const size_t last = shape.partEnd(part);
                               if (last < first + 2) continue;
                               // The waypoints on this part, the one further along the line second.
                               const Snap* on[2] = {onPart(start, l, i, part) ? &start : nullptr,

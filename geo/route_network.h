@@ -91,11 +91,6 @@ int64_t gridUnits(double metres, double y);
 // and whose box touches the window.
 bool qualifies(const geo::Layer& layer, uint64_t i, const Window& window, bool vehicleMode);
 
-// One past the last point of a part of a shape.
-inline size_t partEnd(const geo::Shape& shape, size_t part) {
-  return part + 1 < shape.partStarts.size() ? shape.partStarts[part + 1] : shape.points.size();
-}
-
 // Points read between two cancel tests within long work, besides the test
 // every 4096 features.
 constexpr uint64_t pointsPerCancelTest = uint64_t(1) << 16;

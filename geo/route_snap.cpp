@@ -50,7 +50,7 @@ Snap snapWaypoint(const Layers& layers, geo::Vtx waypoint, double radiusM, bool 
   bool ran = forEachQualifying(
       layers, window, vehicleMode, cancel, [&](uint64_t l, uint64_t i, const geo::Shape& shape) {
         for (size_t part = 0; part < shape.partStarts.size(); part++) {
-          const size_t begin = shape.partStarts[part], end = partEnd(shape, part);
+          const size_t begin = shape.partStarts[part], end = shape.partEnd(part);
           for (size_t k = begin; k + 1 < end; k++) {
             double t = 0;
             const geo::Vtx candidate = nearestOnSegment(shape.points[k], shape.points[k + 1], x, y, t);
