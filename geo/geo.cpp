@@ -76,11 +76,13 @@ LatLon utmToLatLon(int zone, bool south, double easting, double northing) {
   return {lat * degrees, zone * 6 - 183 + lon * degrees};
 }
 
+double mercatorStretch(double y) { return std::cosh(pi * (1 - 2 * y / gridSize)); }
+
 double distanceMeters(Vtx a, Vtx b) {
   double dx = static_cast<double>(vtxX(b)) - vtxX(a);
   double dy = static_cast<double>(vtxY(b)) - vtxY(a);
-  double middle = (static_cast<double>(vtxY(a)) + vtxY(b)) / gridSize;
-  double scale = metresPerUnit / std::cosh(pi * (1 - middle));
+  double middle = (static_cast<double>(vtxY(a)) + vtxY(b)) / 2;
+  double scale = metresPerUnit / mercatorStretch(middle);
   return std::sqrt(dx * dx + dy * dy) * scale;
 }
 

@@ -61,6 +61,10 @@ LatLon toLatLon(Vtx v);
 LatLon unproject(int projection, int zone, bool south, double x, double y);
 // Inverse transverse Mercator (Snyder's series) on WGS84, metres to degrees.
 LatLon utmToLatLon(int zone, bool south, double easting, double northing);
+// How many times longer the grid is than at the equator at grid row y (the
+// Mercator scale, 1 / cos of the latitude): a grid unit there spans
+// metresPerUnit / mercatorStretch(y) metres.
+double mercatorStretch(double y);
 // Planar distance in metres with the scale of the middle latitude; for the
 // short steps of a route, not a great-circle distance.
 double distanceMeters(Vtx a, Vtx b);

@@ -9,7 +9,6 @@ namespace route {
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
 // Grid units beyond which a margin means "the whole world" anyway; keeps the
 // conversion to an integer defined for any margin.
 constexpr double largestMargin = 2 * geo::gridSize;
@@ -28,7 +27,7 @@ geo::Vtx nearestOnSegment(geo::Vtx p1, geo::Vtx p2, double x, double y, double& 
 }  // namespace
 
 int64_t gridUnits(double metres, double y) {
-  double units = metres * std::cosh(pi * (1 - 2 * y / geo::gridSize)) / geo::metresPerUnit;
+  double units = metres * geo::mercatorStretch(y) / geo::metresPerUnit;
   return static_cast<int64_t>(std::clamp(units, 0.0, largestMargin));
 }
 
