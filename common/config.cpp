@@ -327,8 +327,8 @@ void clampTo(T& value, T low, T high) {
 void enforceRanges(Config& c) {
   clampTo(c.ssid, 0, 15);
   if (c.language < 0 || c.language > 2) c.language = 1;
-  clampTo(c.mode, 0, 2);
-  clampTo(c.tnc, 0, 3);
+  clampTo(c.mode, kModeClient, kModeClientDigi);
+  clampTo(c.tnc, kTncSoundmodem, kTncNone);
   if (c.symbol.size() != 2) c.symbol = "/[";
   // A frequency entered in kHz becomes MHz.
   if (c.rigFreqMhz >= 100000) c.rigFreqMhz /= 1000;

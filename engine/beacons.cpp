@@ -17,8 +17,8 @@ bool Core::beacon(bool rf, bool is) {
   bool usable = config.symbol.size() == 2 && symbolByte(config.symbol[0]) && symbolByte(config.symbol[1]);
   char table = usable ? config.symbol[0] : '/';
   char code = usable ? config.symbol[1] : '[';
-  std::string info =
-      aprs::formatPosition(config.lat, config.lon, table, code, config.comment, config.mode != 1);
+  std::string info = aprs::formatPosition(config.lat, config.lon, table, code, config.comment,
+                                          config.mode != kModeDigipeater);
 
   bool rfSent = false;
   if (rf) {

@@ -37,7 +37,7 @@ void Core::start() {
       log(Error, "CAT: " + rig.error);
   }
 
-  if (config.tnc == 0) {
+  if (config.tnc == kTncSoundmodem) {
     if (!modemStoppedByUser) startSoundmodem(false);
     if (config.pttType == 4 && config.txEnable && !config.rigEnable)
       log(Error, tr("PTT CAT dipilih tetapi CAT tidak aktif: TX diblokir"));
@@ -52,7 +52,7 @@ void Core::start() {
   // A TNC link to our own KISS server would send every heard frame back to
   // us as heard again, and every client frame around without end. When our
   // server could not listen, whatever holds the port is another program.
-  tncRefused = config.tnc == 1 && kissServer.socket != net::kInvalidSocket &&
+  tncRefused = config.tnc == kTncKissTcp && kissServer.socket != net::kInvalidSocket &&
                config.kissPort == config.kissServerPort && isOwnHost(config.kissHost);
   if (tncRefused)
     log(Error, format(tr("TNC KISS menunjuk ke KISS server sendiri (port %d): link TNC tidak dibuka"),
@@ -125,7 +125,7 @@ void Core::startSoundmodem(bool withCatPtt) {
 
 void Core::setSoundmodem(bool on) {
   modemStoppedByUser = !on;
-  if (config.tnc != 0) return;
+  if (config.tnc != kTncSoundmodem) return;
   if (on) {
     // The operator asks again: the CAT push-to-talk restart may be tried again too.
     catUpgradeTried = false;
@@ -143,21 +143,27 @@ bool Core::modemLinkUp() const { return serial.handle >= 0 && modem.child.runnin
 
 bool Core::rfLinkUp() const {
   switch (config.tnc) {
-    case 0: return modemLinkUp();
-    case 1: return !tncRefused && tncClient.state == 2;
-    case 2: return serial.handle >= 0;
-    default: return false;
+    case kTncSoundmodem:
+      return modemLinkUp();
+    case kTncKissTcp:
+      return !tncRefused && tncClient.state == 2;
+    case kTncSerial:
+      return serial.handle >= 0;
+    default:
+      return false;
   }
 }
 
 std::string Core::rfStatusText() const {
   switch (config.tnc) {
-    case 0:
+    case kTncSoundmodem:
       if (!modem.child.running()) return tr("Soundmodem berhenti");
       return serial.handle >= 0 ? tr("Soundmodem OK") : tr("TNC belum konek");
-    case 1:
-    case 2: return rfLinkUp() ? tr("TNC OK") : tr("TNC belum konek");
-    default: return tr("RF mati");
+    case kTncKissTcp:
+    case kTncSerial:
+      return rfLinkUp() ? tr("TNC OK") : tr("TNC belum konek");
+    default:
+      return tr("RF mati");
   }
 }
 

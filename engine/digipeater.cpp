@@ -35,7 +35,7 @@ bool Core::seenRecently(std::map<std::string, double>& filter, const std::string
 }
 
 bool Core::digipeat(const Packet& heard, Packet& out) {
-  if (config.mode == 0) return false;
+  if (config.mode == kModeClient) return false;
   const std::string own = config.stationId();
   if (heard.source == own) return false;
 

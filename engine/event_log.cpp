@@ -67,7 +67,7 @@ void Core::pollRig() {
   // try as well.
   if (!rig.responsive()) {
     catUpgradeTried = false;
-  } else if (config.tnc == 0 && config.pttType == 4 && config.txEnable && !modemStoppedByUser &&
+  } else if (config.tnc == kTncSoundmodem && config.pttType == 4 && config.txEnable && !modemStoppedByUser &&
              !modemWithCat && !catUpgradeTried) {
     catUpgradeTried = true;
     startSoundmodem(true);

@@ -82,7 +82,7 @@ std::string Core::messageAddressee(const std::string& typed) {
 bool Core::sendMessage(const std::string& peer, const std::string& text) {
   std::string p = messageAddressee(peer);
   std::string t = trim(text);
-  if (config.mode == 1 || p.empty() || t.empty()) return false;
+  if (config.mode == kModeDigipeater || p.empty() || t.empty()) return false;
 
   Message entry;
   entry.time = wallSeconds();
@@ -142,7 +142,7 @@ void Core::onMessage(const aprs::Decoded& decoded, Origin origin) {
     return;
   }
 
-  if (config.mode == 1) return;
+  if (config.mode == kModeDigipeater) return;
 
   // Every copy is acknowledged, repeats included: the sender retries until
   // one acknowledgement reaches it. A sender that is no plain word (a CR or

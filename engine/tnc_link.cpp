@@ -26,7 +26,7 @@ void Core::pollTnc() {
   // whole frame.
   std::string data;
   switch (config.tnc) {
-    case 0: {
+    case kTncSoundmodem: {
       // Dire Wolf that ended by itself must not look alive: its link closes
       // with it, so the status, sendFrame and the message routes see it.
       bool running = modem.child.running();
@@ -50,7 +50,7 @@ void Core::pollTnc() {
       }
       return;
     }
-    case 1: {
+    case kTncKissTcp: {
       if (tncRefused) return;
       if (tncClient.state == 0) {
         if (now >= nextTnc) {
@@ -67,7 +67,7 @@ void Core::pollTnc() {
       if (before == 2 && after == 0) log(Error, tr("TNC terputus"));
       break;
     }
-    case 2: {
+    case kTncSerial: {
       if (serial.handle >= 0) {
         if (!serial.read(data)) log(Error, serial.error);
         break;
@@ -82,7 +82,8 @@ void Core::pollTnc() {
       }
       return;
     }
-    default: return;
+    default:
+      return;
   }
 
   if (data.empty()) return;
@@ -95,21 +96,22 @@ void Core::pollTnc() {
 bool Core::sendFrame(const std::string& ax25Frame) {
   if (!config.txEnable || !callsignSet()) return false;
   switch (config.tnc) {
-    case 0:
+    case kTncSoundmodem:
       if (!modemLinkUp()) return false;
       // CAT push-to-talk keys the radio only through a soundmodem started
       // with it and a rigctld that answers.
       if (config.pttType == 4 && !(modemWithCat && rig.responsive())) return false;
       if (!serial.write(kiss::encode(ax25Frame, 0, 0))) return false;
       break;
-    case 1:
+    case kTncKissTcp:
       if (!rfLinkUp()) return false;
       tncClient.send(kiss::encode(ax25Frame, 0, 0));  // a full queue drops it; it still counts
       break;
-    case 2:
+    case kTncSerial:
       if (serial.handle < 0 || !serial.write(kiss::encode(ax25Frame, 0, 0))) return false;
       break;
-    default: return false;
+    default:
+      return false;
   }
   rfTx += 1;
   return true;

@@ -136,20 +136,20 @@ bool oneSideSet(const Config& config) { return config.audioIn >= 0 || config.aud
 
 // The radio's output id from the settings and the current scan.
 int radioOutput(const Config& config, const AudioDeviceScan& scan) {
-  if (config.tnc != 0) return -1;
+  if (config.tnc != kTncSoundmodem) return -1;
   if (oneSideSet(config)) return config.audioOut >= 0 ? config.audioOut : scan.preferredOutput;
   return config.txEnable ? scan.preferredOutput : -1;
 }
 
 std::string radioInput(const Config& config, const AudioDeviceScan& scan) {
-  if (config.tnc != 0 || !oneSideSet(config)) return "";
+  if (config.tnc != kTncSoundmodem || !oneSideSet(config)) return "";
   int id = config.audioIn >= 0 ? config.audioIn : scan.preferredInput;
   return id >= 0 && static_cast<size_t>(id) < scan.inputs.size() ? scan.inputs[id].name : "";
 }
 
 // Whether "default" has to be asked where it plays or captures.
 bool needsPreferred(const Config& config) {
-  if (config.tnc != 0) return false;
+  if (config.tnc != kTncSoundmodem) return false;
   return oneSideSet(config) ? config.audioIn < 0 || config.audioOut < 0 : config.txEnable;
 }
 
