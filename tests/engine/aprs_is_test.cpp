@@ -65,7 +65,7 @@ struct AprsIsTest : ::testing::Test {
     core.config.isEnable = true;
     core.config.isHost = "127.0.0.1";
     core.config.isPort = server.port;
-    core.config.tnc = 3;
+    core.config.tnc = kTncNone;
     core.start();
   }
   ~AprsIsTest() override { core.stop(); }
@@ -244,7 +244,7 @@ TEST(AprsIsBackoff, FailedConnectsSpreadOut) {
   core.config.isEnable = true;
   core.config.isHost = "127.0.0.1";
   core.config.isPort = refused.port;
-  core.config.tnc = 3;
+  core.config.tnc = kTncNone;
   core.start();
   double t0 = clock.now();
   std::vector<double> attempts;
@@ -277,7 +277,7 @@ TEST(AprsIsBackoff, SwitchedOffNeverConnects) {
   FakeClock clock;
   Core core;
   core.config.isEnable = false;
-  core.config.tnc = 3;
+  core.config.tnc = kTncNone;
   core.start();
   for (int i = 0; i < 10; ++i) {
     core.tick();

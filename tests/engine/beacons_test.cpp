@@ -129,7 +129,7 @@ TEST(BeaconTimer, FiresAfter20SecondsThenEveryInterval) {
     core.config.callsign = c.callsign;
     core.config.beaconMin = c.beaconMin;
     core.config.beaconRf = true;
-    core.config.tnc = 3;
+    core.config.tnc = kTncNone;
     core.start();
     double started = clock.now();
     std::vector<double> times;
@@ -158,7 +158,7 @@ TEST(BeaconTimer, HugeIntervalFromTheSettingsFileDoesNotOverflow) {
   core.config.callsign = "N0ME";
   core.config.beaconMin = INT_MAX;
   core.config.beaconIs = true;
-  core.config.tnc = 3;
+  core.config.tnc = kTncNone;
   core.start();
   clock.advance(20);
   core.tick();

@@ -44,7 +44,7 @@ Core::Message sentOnce(const std::string& msgId, double t) {
 struct CoreTest : ::testing::Test {
   CoreTest() {
     setLanguage(0);
-    core.config.tnc = 3;
+    core.config.tnc = kTncNone;
     core.dataDir = dir.path;
   }
   ~CoreTest() override { core.stop(); }
@@ -52,7 +52,7 @@ struct CoreTest : ::testing::Test {
   // The soundmodem keying the radio through rigctld on Hamlib's dummy radio.
   void catPushToTalk() {
     core.config.callsign = "N0ME";
-    core.config.tnc = 0;
+    core.config.tnc = kTncSoundmodem;
     core.config.txEnable = true;
     core.config.pttType = 4;
     core.config.rigEnable = true;
@@ -188,7 +188,7 @@ TEST_F(CoreTest, RetryGoesOutOnTheStoredRoute) {
 }
 
 TEST_F(CoreTest, SoundmodemStoppedByTheOperatorStaysStopped) {
-  core.config.tnc = 0;
+  core.config.tnc = kTncSoundmodem;
   core.config.txEnable = true;
   core.config.pttType = 4;  // CAT push-to-talk without CAT
   core.setSoundmodem(false);
@@ -208,7 +208,7 @@ TEST_F(CoreTest, SoundmodemStoppedByTheOperatorStaysStopped) {
   EXPECT_FALSE(core.sendFrame("frame"));
 
   // With another link the button only records the wish.
-  core.config.tnc = 1;
+  core.config.tnc = kTncKissTcp;
   core.setSoundmodem(true);
   EXPECT_FALSE(core.modemStoppedByUser);
   EXPECT_FALSE(core.modem.child.running());
@@ -216,7 +216,7 @@ TEST_F(CoreTest, SoundmodemStoppedByTheOperatorStaysStopped) {
 
 TEST_F(CoreTest, SoundmodemThatCannotStartIsReported) {
   ProgramDir programs(false);  // PATH without direwolf
-  core.config.tnc = 0;
+  core.config.tnc = kTncSoundmodem;
   core.start();
   ASSERT_FALSE(core.modem.error.empty());
   EXPECT_EQ(logged(core, core.modem.error), 1);

@@ -130,7 +130,7 @@ TEST(Digipeater, DuplicateFilterHoldsWithoutExtending) {
 struct DigipeaterLinkTest : ::testing::Test {
   DigipeaterLinkTest() {
     setLanguage(0);
-    digi.core.config.mode = 2;
+    digi.core.config.mode = kModeClientDigi;
   }
   FakeClock clock;
   LinkedEngine digi{"N0ME", 1};

@@ -17,7 +17,7 @@ struct EndToEndTest : ::testing::Test {
 
 TEST_F(EndToEndTest, MessageAndAcknowledgementThenADigipeatedBeacon) {
   LinkedEngine a{"N0AAA", 1}, b{"N0BBB", 2};
-  b.core.config.mode = 2;  // client and digipeater
+  b.core.config.mode = kModeClientDigi;
   ASSERT_TRUE(a.up(true, false));
   ASSERT_TRUE(b.up(true, false));
   KissChannel channel({&a, &b});

@@ -93,7 +93,7 @@ struct RigTest : ::testing::Test {
     core.dataDir = dir.path;
     core.config.callsign = "N0ME";
     core.config.ssid = 1;
-    core.config.tnc = 3;
+    core.config.tnc = kTncNone;
     core.config.rigEnable = true;
     core.config.rigModel = 1;
   }
@@ -184,7 +184,7 @@ TEST_F(RigTest, WithoutTraceRigctldOutputGoesToTheConsoleAndAnErrorIsLoggedOnce)
 // cannot start (an audio device that is not there).
 struct CatUpgradeTest : RigTest {
   CatUpgradeTest() {
-    core.config.tnc = 0;
+    core.config.tnc = kTncSoundmodem;
     core.config.txEnable = true;
     core.config.pttType = 4;
     core.config.audioIn = 99;
@@ -235,7 +235,7 @@ TEST_F(RigTest, SoundmodemIsRestartedOnceWithCatPushToTalk) {
   alsa.config += "pcm.!default {\n  type file\n  slave.pcm \"null\"\n  file \"" + dir.file("played.raw") +
                  "\"\n  format \"raw\"\n}\n";
   ASSERT_TRUE(alsa.install());
-  core.config.tnc = 0;
+  core.config.tnc = kTncSoundmodem;
   core.config.txEnable = true;
   core.config.pttType = 4;
   ASSERT_TRUE(start()) << core.rig.error;

@@ -64,8 +64,8 @@ struct EngineFuzz : ::testing::Test {
     c.callsign = "N0ME";
     c.ssid = 1;
     c.txEnable = true;
-    c.mode = 2;  // client and digipeater
-    c.tnc = 1;
+    c.mode = kModeClientDigi;
+    c.tnc = kTncKissTcp;
     c.isEnable = true;
     c.gateRfToIs = true;
     c.gateIsToRf = true;

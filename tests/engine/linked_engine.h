@@ -44,7 +44,7 @@ struct LinkedEngine {
     core.config.callsign = callsign;
     core.config.ssid = ssid;
     core.config.txEnable = true;
-    core.config.tnc = 3;
+    core.config.tnc = kTncNone;
     core.config.isEnable = false;
   }
   ~LinkedEngine() { core.stop(); }

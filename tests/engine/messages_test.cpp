@@ -88,7 +88,7 @@ TEST_F(MessagesTest, RefusedWithoutPeerTextOrInDigipeaterMode) {
   EXPECT_TRUE(me.core.messages.empty());
   EXPECT_EQ(me.core.rfTx, 0);
   EXPECT_EQ(me.core.nextMsgId, 1);
-  me.core.config.mode = 2;
+  me.core.config.mode = kModeClientDigi;
   EXPECT_TRUE(me.core.sendMessage("N0PEERLON", "nine characters are fine"));
 }
 
@@ -431,7 +431,7 @@ TEST_F(MessagesTest, BulletinsDemoAndOtherAddressees) {
 TEST_F(MessagesTest, DigipeaterModeOnlyClosesOutgoingMessages) {
   ASSERT_TRUE(me.up(true, false));
   ASSERT_TRUE(me.core.sendMessage("N0PEER", "before"));
-  me.core.config.mode = 1;
+  me.core.config.mode = kModeDigipeater;
   hear("N0PEER>APRS::N0ME-1   :ack1");
   EXPECT_TRUE(me.core.messages[0].acked);
   hear("N0PEER>APRS::N0ME-1   :not stored{9");

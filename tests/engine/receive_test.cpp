@@ -291,7 +291,7 @@ TEST_F(ReceiveTest, EvictionSurvivesRecordsRemovedByTheInterface) {
 
 TEST_F(ReceiveTest, OnlyRfPacketsAreOfferedToDigipeaterAndGate) {
   core.config.callsign = "N0ME";
-  core.config.mode = 2;
+  core.config.mode = kModeClientDigi;
   core.config.txEnable = true;
   core.config.isEnable = true;
   hear("N0ABC>APRS,WIDE1-1:>x", Core::Demo);

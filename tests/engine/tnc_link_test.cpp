@@ -42,7 +42,7 @@ struct KissTcpTest : ::testing::Test {
   KissTcpTest() {
     setLanguage(0);
     transmitting(core);
-    core.config.tnc = 1;
+    core.config.tnc = kTncKissTcp;
     core.config.kissHost = "127.0.0.1";
     core.config.kissPort = tnc.port;
     core.start();
@@ -177,7 +177,7 @@ TEST(TncLink, LinkToTheOwnKissServerIsRefused) {
     SCOPED_TRACE(host);
     Core core;
     transmitting(core);
-    core.config.tnc = 1;
+    core.config.tnc = kTncKissTcp;
     core.config.kissHost = host;
     core.config.kissServer = true;
     int port = closedLoopbackPort();
@@ -198,7 +198,7 @@ TEST(TncLink, LinkToTheOwnKissServerIsRefused) {
   // Another port, or the server off, is no loop.
   Core core;
   transmitting(core);
-  core.config.tnc = 1;
+  core.config.tnc = kTncKissTcp;
   core.config.kissHost = "127.0.0.1";
   core.config.kissServer = true;
   core.config.kissPort = closedLoopbackPort();
@@ -236,14 +236,14 @@ TEST(TncLink, StatusTexts) {
   setLanguage(0);
   FakeClock clock;
   Core core;
-  core.config.tnc = 3;
+  core.config.tnc = kTncNone;
   EXPECT_EQ(core.rfStatusText(), tr("RF mati"));
   EXPECT_FALSE(core.rfLinkUp());
-  core.config.tnc = 2;
+  core.config.tnc = kTncSerial;
   EXPECT_EQ(core.rfStatusText(), tr("TNC belum konek"));
-  core.config.tnc = 1;
+  core.config.tnc = kTncKissTcp;
   EXPECT_EQ(core.rfStatusText(), tr("TNC belum konek"));
-  core.config.tnc = 0;
+  core.config.tnc = kTncSoundmodem;
   EXPECT_EQ(core.rfStatusText(), tr("Soundmodem berhenti"));
   EXPECT_FALSE(core.rfLinkUp());
 }
@@ -255,7 +255,7 @@ struct SerialTest : ::testing::Test {
     setLanguage(0);
     device = openTerminal();
     transmitting(core);
-    core.config.tnc = 2;
+    core.config.tnc = kTncSerial;
     core.config.serialPort = device;
     core.config.serialBaud = 9600;
   }
@@ -433,7 +433,7 @@ TEST(TncLinkDireWolf, ExternalKissTncHearsAndSends) {
   FakeClock clock;
   Core core;
   transmitting(core);
-  core.config.tnc = 1;
+  core.config.tnc = kTncKissTcp;
   core.config.kissHost = "127.0.0.1";
   core.config.kissPort = kissPort;
   // Our own KISS server set to Dire Wolf's port as well: Dire Wolf holds
@@ -484,7 +484,7 @@ TEST(TncLinkDireWolf, SoundmodemLinkIsItsPseudoTerminal) {
   FakeClock clock;
   Core core;
   transmitting(core);
-  core.config.tnc = 0;
+  core.config.tnc = kTncSoundmodem;
   core.config.audioIn = core.config.audioOut = -1;
   core.config.isEnable = true;
   core.config.isHost = "127.0.0.1";

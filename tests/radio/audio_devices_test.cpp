@@ -201,7 +201,7 @@ TEST_F(InjectedDevices, DefaultSideIsTheCardDefaultUses) {
   for (const Case& c : cases) {
     use(c.inputs, c.outputs, c.preferredOut, c.preferredIn);
     Config config;
-    config.tnc = 0;
+    config.tnc = kTncSoundmodem;
     config.audioIn = c.audioIn;
     config.audioOut = c.audioOut;
     std::vector<std::string> names;

@@ -145,7 +145,7 @@ TEST_F(Player, ADeviceThatCannotBeOpenedPlaysNothing) {
 TEST_F(Player, TheRadioOutputIsNeverTheSpeaker) {
   alsa.config = "pcm.!skelvo_speaker { type null }\n";
   ASSERT_TRUE(alsa.install());
-  config.tnc = 0;
+  config.tnc = kTncSoundmodem;
   config.audioOut = 0;  // the only device is the soundmodem's
   EXPECT_FALSE(playWav(player, config, wavOf(square(523, 100))));
   EXPECT_EQ(player, nullptr);

@@ -12,6 +12,7 @@
 #include "common/translate.h"
 #include "engine/core.h"
 #include "map/tiles.h"
+#include "radio/audio_devices.h"
 #include "tests/support/imgui_driver.h"
 #include "tests/support/temp_dir.h"
 #include "ui/ui.h"
@@ -48,3 +49,11 @@ struct InterfaceTest : testing::Test {
   Ui& ui = screen.ui;
   const TempDir& folder = screen.folder;
 };
+
+// The device scan of a machine whose one sound device is an output, the
+// ALSA device "skelvo_speaker" that the test defines with its AlsaFixture.
+inline AudioDeviceScan speakerOnly() {
+  AudioDeviceScan scan;
+  scan.outputs.push_back({"skelvo_speaker", "Test speaker"});
+  return scan;
+}

@@ -24,12 +24,6 @@
 
 namespace {
 
-AudioDeviceScan speaker() {
-  AudioDeviceScan scan;
-  scan.outputs.push_back({"skelvo_speaker", "Test speaker"});
-  return scan;
-}
-
 // [SECTION] In the interface's frames
 
 struct Opening : testing::Test {
@@ -41,11 +35,11 @@ struct Opening : testing::Test {
 
   void SetUp() override {
     setLanguage(1);
-    setAudioDeviceScanner(speaker);
+    setAudioDeviceScanner(speakerOnly);
     alsa.config = "pcm.!skelvo_speaker { type null }\n";
     ASSERT_TRUE(alsa.install());
     core.config.splash = true;  // the opening shows
-    core.config.tnc = 3;
+    core.config.tnc = kTncNone;
     applyTheme(0);
   }
   void TearDown() override {

@@ -31,7 +31,7 @@ struct SettingsWindow : InterfaceTest {
   void SetUp() override {
     setLanguage(1);
     window = trId("Pengaturan", "settings");
-    core.config.tnc = 3;  // no radio link
+    core.config.tnc = kTncNone;
     core.config.callsign = "YB0OLD";
     ui.init();
   }

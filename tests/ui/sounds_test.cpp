@@ -95,13 +95,6 @@ TEST(SynthWav, EveryJingleHasItsNotes) {
 
 // [SECTION] Played through Ui::draw and the sound panel
 
-// The one output device: a speaker the test records.
-AudioDeviceScan speakerOnly() {
-  AudioDeviceScan scan;
-  scan.outputs.push_back({"skelvo_speaker", "Test speaker"});
-  return scan;
-}
-
 struct Sounds : testing::Test {
   Core core;
   AlsaFixture alsa;
@@ -115,7 +108,7 @@ struct Sounds : testing::Test {
     setLanguage(1);
     setAudioDeviceScanner(speakerOnly);
     record("sounds.raw");
-    core.config.tnc = 3;  // no radio link: the speaker is nobody's, and nothing is captured
+    core.config.tnc = kTncNone;  // the speaker is nobody's, and nothing is captured
     core.config.sound = true;
   }
   void TearDown() override {
@@ -235,7 +228,7 @@ TEST_F(SoundPanel, SwitchAndSpeakerAreSavedAtOnce) {
 }
 
 TEST_F(SoundPanel, OnlyTheRadiosDeviceLeavesItSilent) {
-  core.config.tnc = 0;
+  core.config.tnc = kTncSoundmodem;
   core.config.audioOut = 0;  // the soundmodem plays on the one device
   driver.frames(2);
   EXPECT_TRUE(driver.shows("Silent: no speaker other than the radio's audio device."));

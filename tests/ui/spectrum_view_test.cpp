@@ -99,7 +99,7 @@ struct SpectrumFrames : testing::Test {
   void SetUp() override {
     setLanguage(1);
     setAudioDeviceScanner(twoInputs);
-    core.config.tnc = 3;
+    core.config.tnc = kTncNone;
     core.config.audioIn = 0;
     core.config.specFloor = -90;
     core.config.specRange = 100;  // the top at +10 dB, so a tone peaks below it
@@ -259,7 +259,7 @@ TEST_F(SpectrumFrames, WhenTheCaptureRunsAndOnWhichDevice) {
   ui.spectrumTabShown = false;
   ui.pumpAudio();
   EXPECT_EQ(ui.audioIn.capture, nullptr);
-  core.config.tnc = 0;  // the soundmodem selected but Dire Wolf not running
+  core.config.tnc = kTncSoundmodem;  // the soundmodem selected but Dire Wolf not running
   ui.pumpAudio();
   EXPECT_EQ(ui.audioIn.capture, nullptr);
 }

@@ -29,7 +29,7 @@ struct Wizard : InterfaceTest {
   void SetUp() override {
     setLanguage(1);
     core.config.setupDone = false;  // the first run
-    core.config.tnc = 3;            // no radio link
+    core.config.tnc = kTncNone;
     ui.init();
     driver.frames(2);
   }
