@@ -12,8 +12,6 @@
 // case. The base map has no tile source (its own cost is in bench/tiles);
 // the symbol sheets are stand-in texture ids, since only the draw lists are
 // built here, never rendered.
-#include <time.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>

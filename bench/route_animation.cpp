@@ -7,20 +7,13 @@
 // ImGui's render of them, which merges the lists); nothing is sent to a GPU.
 #include "bench/route_animation.h"
 
-#include <time.h>
-
 #include <cstdio>
 
+#include "bench/bench_clock.h"
 #include "bench/headless_imgui.h"
 #include "map/map_view.h"
 
 namespace {
-
-double threadCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return t.tv_sec + t.tv_nsec * 1e-9;
-}
 
 constexpr ImVec2 kCanvas(1280, 800);
 
