@@ -22,7 +22,7 @@ std::vector<std::string> describe(const geo::Layer& layer) {
     layer.geometry(i, shape);
     std::string parts;
     for (size_t p = 0; p < shape.partStarts.size(); p++) {
-      size_t end = p + 1 < shape.partStarts.size() ? shape.partStarts[p + 1] : shape.points.size();
+      const size_t end = shape.partEnd(p);
       parts += format("%s%zu", p ? "," : "", end - shape.partStarts[p]);
     }
     std::string line = format("%s [%s] '%s'", kinds[static_cast<int>(layer.features[i].kind)], parts.c_str(),

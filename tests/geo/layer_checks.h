@@ -19,7 +19,7 @@ inline std::vector<OgrPart> layerParts(const geo::Layer& layer) {
   for (size_t i = 0; i < layer.features.size(); i++) {
     layer.geometry(i, shape);
     for (size_t p = 0; p < shape.partStarts.size(); p++) {
-      size_t end = p + 1 < shape.partStarts.size() ? shape.partStarts[p + 1] : shape.points.size();
+      const size_t end = shape.partEnd(p);
       OgrPart part;
       for (size_t k = shape.partStarts[p]; k < end; k++) {
         geo::LatLon ll = geo::toLatLon(shape.points[k]);
