@@ -73,21 +73,17 @@ void fill(Core& core) {
   }
 }
 
-// Seconds of CPU per frame, over kFrames frames of build inside a pane
-// window of the given place and size.
-double perFrame(ImVec2 pos, ImVec2 size, const std::function<void()>& build,
-                const std::function<void()>& between = {}) {
+// Seconds of CPU per frame, over kFrames frames of build after 20 in which
+// the windows settle and the caches fill; between runs before each timed
+// frame, and its time counts.
+double cpuPerFrame(const std::function<void()>& build, const std::function<void()>& between = {}) {
   auto frame = [&] {
     ImGui::GetIO().DeltaTime = 1.0f / 60;
     ImGui::NewFrame();
-    ImGui::SetNextWindowPos(pos);
-    ImGui::SetNextWindowSize(size);
-    ImGui::Begin("##pane", nullptr, kPaneFlags);
     build();
-    ImGui::End();
     ImGui::Render();
   };
-  for (int i = 0; i < 20; ++i) frame();  // the window settles and the caches fill
+  for (int i = 0; i < 20; ++i) frame();
   double start = threadCpuSeconds();
   for (int i = 0; i < kFrames; ++i) {
     if (between) between();
@@ -96,17 +92,18 @@ double perFrame(ImVec2 pos, ImVec2 size, const std::function<void()>& build,
   return (threadCpuSeconds() - start) / kFrames;
 }
 
-double wholeScreen(Ui& ui) {
-  auto frame = [&] {
-    ImGui::GetIO().DeltaTime = 1.0f / 60;
-    ImGui::NewFrame();
-    ui.draw();
-    ImGui::Render();
-  };
-  for (int i = 0; i < 20; ++i) frame();
-  double start = threadCpuSeconds();
-  for (int i = 0; i < kFrames; ++i) frame();
-  return (threadCpuSeconds() - start) / kFrames;
+// The same with build inside a pane window of the given place and size.
+double perFrame(ImVec2 pos, ImVec2 size, const std::function<void()>& build,
+                const std::function<void()>& between = {}) {
+  return cpuPerFrame(
+      [&] {
+        ImGui::SetNextWindowPos(pos);
+        ImGui::SetNextWindowSize(size);
+        ImGui::Begin("##pane", nullptr, kPaneFlags);
+        build();
+        ImGui::End();
+      },
+      between);
 }
 
 // The clock of the demo signal: 1/60 s further at every frame.
@@ -167,7 +164,7 @@ int main() {
   ui.bottomTab = 0;
   print("station list, 3000 stations",
         perFrame(panes.left.pos, panes.left.size, [&] { ui.drawLeftPanel(); }));
-  print("main screen: top bar, list, map pane, packet log", wholeScreen(ui));
+  print("main screen: top bar, list, map pane, packet log", cpuPerFrame([&] { ui.draw(); }));
 
   // The demo signal gives an analysis about every third frame; the
   // waterfall picture would be rebuilt for each.
