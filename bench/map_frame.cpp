@@ -12,7 +12,6 @@
 // case. The base map has no tile source (its own cost is in bench/tiles);
 // the symbol sheets are stand-in texture ids, since only the draw lists are
 // built here, never rendered.
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -87,11 +86,6 @@ struct Figures {
   int vertices = 0;     // of the map pane's draw list
   int commands = 0;
 };
-
-double median(std::vector<double> values) {
-  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-  return values[values.size() / 2];
-}
 
 Figures measure(Core& core, Tiles& tiles, ImVec2 canvas, bool labels) {
   ImGuiIO& io = ImGui::GetIO();

@@ -63,11 +63,6 @@ struct Leg {
   int fromI, fromJ, toI, toJ;
 };
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
