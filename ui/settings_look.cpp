@@ -1,7 +1,8 @@
 // The look tab of the settings window, on the live Config: language, theme,
 // font size, the opening, the sound panel and the map lighting. The
 // language, theme and font size are saved at once; the rest with the next
-// save.
+// save. The choice of language, theme and opening is shared with the View
+// menu.
 #include <imgui.h>
 
 #include "common/translate.h"
@@ -10,24 +11,32 @@
 #include "widgets/themes.h"
 #include "widgets/widgets.h"
 
-namespace {
+void Ui::chooseLanguage(int index) {
+  core->config.language = settings.language = index;
+  setLanguage(index);
+  // The first-run wizard writes no settings file before it is finished.
+  if (core->config.setupDone) saveConfig();
+}
 
-constexpr int kLanguages = 3;
+void Ui::chooseTheme(int index) {
+  core->config.theme = index;
+  applyTheme(index);
+  saveConfig();
+}
 
-}  // namespace
+void Ui::replayOpening() {
+  core->config.splash = true;
+  openingActive = true;
+  openingStart = -1;
+}
 
 void Ui::languageCombo() {
   Config& live = core->config;
   ImGui::PushItemWidth(12 * ImGui::GetFontSize());
   // Readable whatever the current language, so never translated.
   if (labeledBeginCombo("Language / 言語###language", languageName(live.language))) {
-    for (int i = 0; i < kLanguages; ++i) {
-      if (!ImGui::Selectable(languageName(i), live.language == i)) continue;
-      live.language = settings.language = i;
-      setLanguage(i);
-      // The first-run wizard writes no settings file before it is finished.
-      if (live.setupDone) saveConfig();
-    }
+    for (int i = 0; i < kLanguageCount; ++i)
+      if (ImGui::Selectable(languageName(i), live.language == i)) chooseLanguage(i);
     ImGui::EndCombo();
   }
   ImGui::PopItemWidth();
@@ -40,12 +49,8 @@ void Ui::drawLookTab() {
 
   ImGui::PushItemWidth(14 * font);
   if (labeledBeginCombo(tr("Tema"), currentTheme().name)) {
-    for (int i = 0; i < kThemeCount; ++i) {
-      if (!ImGui::Selectable(themeAt(i).name, live.theme == i)) continue;
-      live.theme = i;
-      applyTheme(i);
-      saveConfig();
-    }
+    for (int i = 0; i < kThemeCount; ++i)
+      if (ImGui::Selectable(themeAt(i).name, live.theme == i)) chooseTheme(i);
     ImGui::EndCombo();
   }
 
@@ -68,9 +73,7 @@ void Ui::drawLookTab() {
 
   labeledCheckbox(tr("Tampilkan opening saat start"), &live.splash);
   if (ImGui::Button(tr("Putar opening sekarang"))) {
-    live.splash = true;
-    openingActive = true;
-    openingStart = -1;
+    replayOpening();
     closeSettings();
   }
   ImGui::PopItemWidth();

@@ -46,25 +46,17 @@ void drawFileMenu(Ui& ui) {
 
 void drawThemeMenu(Ui& ui) {
   if (!ImGui::BeginMenu(tr("Tema"))) return;
-  Config& config = ui.core->config;
-  for (int i = 0; i < kThemeCount; ++i) {
-    if (!ImGui::MenuItem(themeAt(i).name, nullptr, config.theme == i)) continue;
-    config.theme = i;
-    applyTheme(i);
-    ui.saveConfig();
-  }
+  const Config& config = ui.core->config;
+  for (int i = 0; i < kThemeCount; ++i)
+    if (ImGui::MenuItem(themeAt(i).name, nullptr, config.theme == i)) ui.chooseTheme(i);
   ImGui::EndMenu();
 }
 
 void drawLanguageMenu(Ui& ui) {
   if (!ImGui::BeginMenu("Language / 言語")) return;
-  Config& config = ui.core->config;
-  for (int i = 0; i < 3; ++i) {
-    if (!ImGui::MenuItem(languageName(i), nullptr, config.language == i)) continue;
-    config.language = ui.settings.language = i;
-    setLanguage(i);
-    ui.saveConfig();
-  }
+  const Config& config = ui.core->config;
+  for (int i = 0; i < kLanguageCount; ++i)
+    if (ImGui::MenuItem(languageName(i), nullptr, config.language == i)) ui.chooseLanguage(i);
   ImGui::EndMenu();
 }
 
@@ -91,11 +83,7 @@ void drawViewMenu(Ui& ui) {
   if (ImGui::MenuItem(tr("Spektrum di bawah peta"), nullptr, &config.mapSpectrum)) ui.saveConfig();
   if (ImGui::MenuItem(tr("Spektrum & waterfall"), nullptr, false, ui.spectrumAvailable()))
     ui.openSpectrumTab = true;
-  if (ImGui::MenuItem(tr("Putar opening"))) {
-    config.splash = true;
-    ui.openingActive = true;
-    ui.openingStart = -1;
-  }
+  if (ImGui::MenuItem(tr("Putar opening"))) ui.replayOpening();
   ImGui::Separator();
   if (ImGui::MenuItem(tr("Mode demo (paket simulasi)"), nullptr, ui.demo)) setDemo(ui, !ui.demo);
   ImGui::EndPopup();

@@ -22,7 +22,8 @@
 //   settings_window.cpp   the settings window, applySettings, the digipeater,
 //                         APRS-IS, servers and avatar tabs
 //   settings_station.cpp  the station tab
-//   settings_look.cpp     the look tab, the language combo, the map lighting
+//   settings_look.cpp     the look tab, the language combo, the map lighting,
+//                         the language, theme and opening choices
 //   wizard.cpp      the first-run wizard
 //   demo.cpp        demo mode: the simulated stations and their packets
 //   about.cpp       the About window with the notices text
@@ -118,6 +119,9 @@ inline constexpr double kMaxTypedMhz = 1300;
 // The text a device list shows for a device: its description and its ALSA
 // name, or the name alone when ALSA gives no description.
 std::string audioDeviceLabel(const AudioDevice& device);
+
+// The interface languages, by the index setLanguage and languageName take.
+inline constexpr int kLanguageCount = 3;
 
 // Ui::bottomTab of the bottom pane's elevation profile.
 inline constexpr int kElevationTab = 5;
@@ -296,6 +300,13 @@ struct Ui {
   void drawAvatarTab();
   void languageCombo();
   void drawMapLighting();
+  // The language, theme and opening as the View menu and the look tab choose
+  // them, on the live Config. The language goes into the copy too and is
+  // saved once the first run is done; the theme is applied and saved; the
+  // opening is switched on and shown again from its start.
+  void chooseLanguage(int index);
+  void chooseTheme(int index);
+  void replayOpening();
 
   // First-run wizard: the whole window until it is finished.
   void drawWizard();
