@@ -123,9 +123,5 @@ void Ui::drawLayerPanel() {
     ImGui::PopID();
   }
 
-  if (!status.empty()) {
-    ImGui::PushStyleColor(ImGuiCol_Text, themeColor(kBadColor));
-    ImGui::TextWrapped("%s", status.c_str());
-    ImGui::PopStyleColor();
-  }
+  if (!status.empty()) coloredText(themeColor(kBadColor), status);
 }
