@@ -13,7 +13,6 @@
 #include "common/translate.h"
 #include "common/util.h"
 #include "engine/core.h"
-#include "map/tiles.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/imgui_driver.h"
 #include "tests/support/loopback_peer.h"
@@ -367,15 +366,12 @@ TEST_F(SettingsWindow, EveryTabHasItsButton) {
 
 TEST(SettingsWindowNarrow, FooterButtonsWrap) {
   Core core;
-  Tiles tiles;  // not started
-  Ui ui{core, tiles};
-  core.config.setupDone = true;
-  core.config.splash = false;
-  ImGuiDriver driver{ImVec2(150, 400)};
+  InterfaceUnderTest screen{core, ImVec2(150, 400)};
+  Ui& ui = screen.ui;
+  ImGuiDriver& driver = screen.driver;
   ui.init();
   ui.settings = core.config;
   ui.settingsOpen = true;
-  driver.draw = [&] { ui.draw(); };
   driver.frames(3);
   const DrawnItem* save = driver.find(tr("Simpan & Terapkan"));
   const DrawnItem* cancel = driver.find(tr("Batal"));

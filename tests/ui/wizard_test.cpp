@@ -14,7 +14,6 @@
 #include "common/translate.h"
 #include "common/util.h"
 #include "engine/core.h"
-#include "map/tiles.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/imgui_driver.h"
 #include "tests/support/loopback_peer.h"
@@ -148,13 +147,12 @@ TEST_F(Wizard, RandomGivesAnotherCharacterEachPress) {
 
 TEST(WizardLayout, NarrowWindowWrapsTheFooter) {
   Core core;
-  Tiles tiles;  // not started
-  Ui ui{core, tiles};
-  ImGuiDriver driver{ImVec2(200, 360)};  // under 18 font sizes of 13 px
-  core.config.splash = false;
+  InterfaceUnderTest screen{core, ImVec2(200, 360)};  // under 18 font sizes of 13 px
+  Ui& ui = screen.ui;
+  ImGuiDriver& driver = screen.driver;
+  core.config.setupDone = false;  // the first run
   ui.init();
   ui.wizardStep = 1;
-  driver.draw = [&] { ui.draw(); };
   driver.frames(3);
   const DrawnItem* back = driver.find(tr("< Kembali"));
   const DrawnItem* next = driver.find(tr("Lanjut >"));
@@ -168,13 +166,12 @@ TEST(WizardLayout, NarrowWindowWrapsTheFooter) {
 TEST(WizardLayout, TinyWindowStillLaysOut) {
   for (float width : {1.0f, 8.0f, 17.0f, 40.0f}) {
     Core core;
-    Tiles tiles;  // not started
-    Ui ui{core, tiles};
-    ImGuiDriver driver{ImVec2(width, 30)};
-    core.config.splash = false;
+    InterfaceUnderTest screen{core, ImVec2(width, 30)};
+    Ui& ui = screen.ui;
+    ImGuiDriver& driver = screen.driver;
+    core.config.setupDone = false;  // the first run
     ui.init();
     ui.wizardStep = 2;
-    driver.draw = [&] { ui.draw(); };
     driver.frames(3);
     SCOPED_TRACE(width);
     ASSERT_TRUE(driver.find("##wizard"));
