@@ -11,10 +11,6 @@
 
 namespace {
 
-// The picture is this much larger than the canvas each way; a rotated map
-// needs room for every angle.
-constexpr double kPictureScale = 1.25;
-constexpr double kRotatedPictureScale = 2.2;
 // Moves up to this many pixels at the same zoom submit nothing.
 constexpr double kStillPixels = 8;
 // Scales within this ratio of each other count as the same.
@@ -47,13 +43,7 @@ void MapView::drawLayers(ImDrawList* drawList, const Config& config) {
   // The wanted picture: centred on the map centre, at the current zoom.
   const double scale = 256 * std::exp2(config.mapZoom) / geo::gridSize;
   int w, h;
-  if (angle != 0) {
-    w = h = static_cast<int>(
-        std::floor(kRotatedPictureScale * std::hypot(size.x / 2, (0.5 + lookAhead) * size.y)));
-  } else {
-    w = static_cast<int>(std::floor(kPictureScale * size.x));
-    h = static_cast<int>(std::floor(kPictureScale * (2 * lookAhead + 1) * size.y));
-  }
+  overlaySize(w, h);
   const double cx = geo::mercX(config.mapLon) * geo::gridSize, cy = geo::mercY(config.mapLat) * geo::gridSize;
   const raster::View wanted{cx - w / (2 * scale), cy - h / (2 * scale), scale, w, h};
 

@@ -43,17 +43,9 @@ void MapView::drawTerrain(ImDrawList* drawList, const Config& config) {
     return;
   }
   const double scale = 256 * std::exp2(config.mapZoom);
-  // The picture reaches past the canvas so that a small pan stays covered;
-  // a rotated map needs the circle around the canvas.
-  double w, h;
-  if (angle != 0) {
-    w = h = std::hypot(size.x / 2, size.y * (lookAhead + 0.5)) * 2.2;
-  } else {
-    w = size.x * 1.25;
-    h = (2 * lookAhead + 1) * size.y * 1.25;
-  }
-  int pictureW = std::min(static_cast<int>(w), kMaxPictureSide);
-  int pictureH = std::min(static_cast<int>(h), kMaxPictureSide);
+  int w, h;
+  overlaySize(w, h);
+  const int pictureW = std::min(w, kMaxPictureSide), pictureH = std::min(h, kMaxPictureSide);
   const double cx = geo::mercX(config.mapLon), cy = geo::mercY(config.mapLat);
   const ImVec2 c = center();
   auto project = [&](double x, double y) {

@@ -128,6 +128,15 @@ void MapView::rotateVertices(ImDrawList* drawList, int firstVertex) const {
   }
 }
 
+void MapView::overlaySize(int& w, int& h) const {
+  if (angle != 0) {
+    w = h = static_cast<int>(std::floor(2.2 * std::hypot(size.x / 2, (0.5 + lookAhead) * size.y)));
+  } else {
+    w = static_cast<int>(std::floor(1.25 * size.x));
+    h = static_cast<int>(std::floor(1.25 * (2 * lookAhead + 1) * size.y));
+  }
+}
+
 // [SECTION] View state
 
 void MapView::beginFrame(Config& config, ImVec2 canvasOrigin, ImVec2 available, float frameSeconds,

@@ -97,6 +97,12 @@ struct MapView {
                      double& maxLon) const;
   // Turns every vertex added since firstVertex by angle about C.
   void rotateVertices(ImDrawList* drawList, int firstVertex) const;
+  // The size in pixels of a picture drawn over the base map (the layers',
+  // the terrain's), centred on the map centre: a quarter larger than the
+  // canvas with its look-ahead each way, so that a small pan stays covered;
+  // on a rotated map 2.2 times the circle about C through the canvas's
+  // farther corners, so that every angle is.
+  void overlaySize(int& w, int& h) const;
 
   // [SECTION] View state and input
   // The start of a frame: the canvas rectangle (at least 50 x 50), follow
