@@ -303,9 +303,7 @@ void TerrainView::draw3d(ImDrawList* drawList, const Config& config, Tiles& tile
       from = to;
       fromVisible = toVisible;
     }
-    double lengthKm = profile.lengthM / 1000;
-    int sample =
-        lengthKm > 0 ? std::clamp(static_cast<int>(std::lround(cursorKm / lengthKm * last)), 0, last) : 0;
+    const int sample = cursorSample();
     ImVec2 ground, sight;
     if (project3d(losPoint(sample, profile.ground[sample]), ground, depth) &&
         project3d(losPoint(sample, sightAt(sample)), sight, depth)) {

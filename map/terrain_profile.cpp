@@ -37,13 +37,6 @@ constexpr ImU32 kSightLine = 0xFF6EF050;
 
 char pointLetter(int index) { return static_cast<char>('A' + index); }
 
-// The sample under the cursor: round(cursor / length x (n - 1)), at least 0;
-// sample 0 for a zero length. It may lie past the last sample.
-int cursorSample(float cursorKm, double lengthKm, int samples) {
-  if (lengthKm <= 0) return 0;
-  return std::max(0, static_cast<int>(std::lround(cursorKm / lengthKm * (samples - 1))));
-}
-
 // A filled marker of radius 9 with its letter.
 void drawPointMarker(ImDrawList* drawList, ImVec2 centre, ImU32 colour, char letter) {
   drawList->AddCircleFilled(centre, 9, kBlack);
@@ -156,6 +149,13 @@ void TerrainView::takeLos(LosResult& done) {
   int samples = static_cast<int>(profile.ground.size());
   int index = profile.firstBlocked >= 0 ? profile.firstBlocked : profile.minClearanceIndex;
   cursorKm = samples > 1 ? static_cast<float>(profile.lengthM / 1000 * index / (samples - 1)) : 0;
+}
+
+int TerrainView::cursorSample() const {
+  const int samples = static_cast<int>(profile.ground.size());
+  const double lengthKm = profile.lengthM / 1000;
+  if (samples < 2 || lengthKm <= 0) return 0;
+  return std::clamp(static_cast<int>(std::lround(cursorKm / lengthKm * (samples - 1))), 0, samples - 1);
 }
 
 // [SECTION] The line on the map
@@ -272,7 +272,7 @@ void TerrainView::drawLosPanel(const Config& config) {
       ImGui::SliderFloat("##cursor", &cursorKm, 0, static_cast<float>(lengthKm), "%.2f km",
                          ImGuiSliderFlags_AlwaysClamp);
 
-      int sample = std::min(cursorSample(cursorKm, lengthKm, samples), samples - 1);
+      const int sample = cursorSample();
       float clearance = profile.sight[sample] - profile.terrain[sample];
       bool inner = sample > 0 && sample < samples - 1;
       // "TERTUTUP": blocked, "bebas": clear
@@ -334,7 +334,7 @@ void TerrainView::drawProfile(float width, float chartHeight) {
 
   drawList->AddLine(ImVec2(topLeft.x, yOf(usedHeight[0])), ImVec2(right, yOf(usedHeight[1])), kSightLine, 2);
 
-  int sample = std::min(cursorSample(cursorKm, lengthKm, samples), samples - 1);
+  const int sample = cursorSample();
   float cursorX = topLeft.x + width * sample / (samples - 1);
   drawList->AddLine(ImVec2(cursorX, topLeft.y), ImVec2(cursorX, bottom), kCursor, 1.5f);
   drawList->AddCircleFilled(ImVec2(cursorX, yOf(profile.sight[sample])), 4, kCursor);

@@ -151,6 +151,9 @@ struct TerrainView {
   void askLos(bool profile);
   // Uses the task's answer as far as it still fits the current state.
   void takeLos(LosResult& done);
+  // The profile sample under the chart cursor: round(cursor / length x
+  // (samples - 1)) within the samples; 0 without a profile or length.
+  int cursorSample() const;
   // The line of sight (green where free, red from the first obstruction)
   // and the A and B markers on the map, in elevation mode.
   void drawLos(ImDrawList* drawList, const LatLonProjector& project) const;
