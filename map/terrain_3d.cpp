@@ -21,7 +21,6 @@ namespace {
 
 using Vec3 = TerrainView::Vec3;
 
-constexpr double kDegrees = 57.29577951308232;
 constexpr double kMaxGridExtent = 0.04;  // world units: about 1600 km
 constexpr int kGridCells = 128;          // across the grid, at most
 constexpr int kNoTilesZoom = 12;         // the deepest grid zoom without a tile source
@@ -113,7 +112,7 @@ TerrainView::Grid TerrainView::computeGrid(std::shared_ptr<dted::Source> source,
   source->lattice(lats, lons, grid.heights, known);
   const auto [lowest, highest] = std::minmax_element(grid.heights.begin(), grid.heights.end());
   grid.baseHeight = *lowest;
-  grid.metresPerWorld = geo::equatorMetres * std::cos(geo::mercLatitude(cy) / kDegrees);
+  grid.metresPerWorld = geo::equatorMetres / geo::mercatorStretch(cy * geo::gridSize);
   // The relief takes about 14 % of the grid's width.
   grid.exaggeration = static_cast<float>(
       std::clamp(extent * 0.14 * grid.metresPerWorld / std::max<double>(*highest - *lowest, 1), 1.0, 8.0));

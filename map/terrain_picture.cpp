@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kDegrees = 180 / kPi;
-
 // Contour colours: every fifth level opaque dark brown, the others brown.
 constexpr uint32_t kMajorContour = 0xFF00285A;
 constexpr uint32_t kMinorContour = 0xD2145096;
@@ -144,8 +141,9 @@ TerrainView::Picture TerrainView::renderPicture(std::shared_ptr<dted::Source> so
   source->lattice(rowLat, columnLon, heights, known);
 
   for (int r = 0; r < h; r++) {
-    float metresPerPixel =
-        static_cast<float>(std::max(1.0, geo::equatorMetres * std::cos(rowLat[r] / kDegrees) / out.scale));
+    const double rowY = (r + 0.5) / out.scale + out.y0;
+    float metresPerPixel = static_cast<float>(
+        std::max(1.0, geo::equatorMetres / geo::mercatorStretch(rowY * geo::gridSize) / out.scale));
     for (int c = 0; c < w; c++) {
       size_t at = static_cast<size_t>(r) * sw + c, east = at + 1, south = at + sw;
       if (!known[at]) continue;
