@@ -76,14 +76,8 @@ void MapView::drawLayers(ImDrawList* drawList, const Config& config) {
   raster::Image picture;
   if (renderer.take(picture) && !picture.pixels.empty()) {
     layerImage = std::move(picture);
-    if (!layerTexture || layerTextureWidth != layerImage.w || layerTextureHeight != layerImage.h) {
-      releaseTexture(layerTexture);
-      layerTexture = createDynamicTexture(layerImage.w, layerImage.h);
-      layerTextureWidth = layerTexture ? layerImage.w : 0;
-      layerTextureHeight = layerTexture ? layerImage.h : 0;
-    }
-    updateTexture(layerTexture, reinterpret_cast<const uint8_t*>(layerImage.pixels.data()), layerImage.w,
-                  layerImage.h);
+    uploadPicture(layerTexture, layerTextureWidth, layerTextureHeight,
+                  reinterpret_cast<const uint8_t*>(layerImage.pixels.data()), layerImage.w, layerImage.h);
   }
 
   // The picture where its window lies in the current view.

@@ -196,13 +196,8 @@ void TerrainView::drawPicture(ImDrawList* drawList, const Config& config, double
   if (job.valid() && job.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
     try {
       Picture done = job.get();
-      if (done.w != textureWidth || done.h != textureHeight) {
-        releaseTexture(texture);
-        texture = createDynamicTexture(done.w, done.h);
-        textureWidth = done.w;
-        textureHeight = done.h;
-      }
-      updateTexture(texture, reinterpret_cast<const uint8_t*>(done.pixels.data()), done.w, done.h);
+      uploadPicture(texture, textureWidth, textureHeight,
+                    reinterpret_cast<const uint8_t*>(done.pixels.data()), done.w, done.h);
       picture = std::move(done);
     } catch (const std::exception& error) {
       // Most likely out of memory for a large view: the old picture stays,

@@ -237,6 +237,17 @@ void updateTexture(ImTextureID texture, const uint8_t* rgba, int width, int heig
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
 }
 
+void uploadPicture(ImTextureID& texture, int& textureWidth, int& textureHeight, const uint8_t* rgba,
+                   int width, int height) {
+  if (!texture || textureWidth != width || textureHeight != height) {
+    releaseTexture(texture);
+    texture = createDynamicTexture(width, height);
+    textureWidth = texture ? width : 0;
+    textureHeight = texture ? height : 0;
+  }
+  updateTexture(texture, rgba, width, height);
+}
+
 void releaseTexture(ImTextureID texture) {
   if (!glReady || !texture) return;
   GLuint name = textureName(texture);

@@ -34,6 +34,11 @@ ImTextureID createDynamicTexture(int width, int height);
 // Replaces the whole contents of a texture made by createDynamicTexture;
 // nothing happens for a null handle.
 void updateTexture(ImTextureID texture, const uint8_t* rgba, int width, int height);
+// Puts a picture that is computed again and again into texture, made anew
+// by createDynamicTexture while it is null or of another size; textureWidth
+// and textureHeight keep the size it was made for (0 while there is none).
+void uploadPicture(ImTextureID& texture, int& textureWidth, int& textureHeight, const uint8_t* rgba,
+                   int width, int height);
 // Releases the texture; a null handle is a no-op.
 void releaseTexture(ImTextureID texture);
 

@@ -97,6 +97,12 @@ TEST(TexturesWithoutGl, NothingIsCreated) {
   EXPECT_EQ(createTexture(pixel, 1, 1), nullptr);
   EXPECT_EQ(createDynamicTexture(4, 4), nullptr);
   updateTexture(nullptr, pixel, 1, 1);
+  ImTextureID picture = nullptr;
+  int width = 0, height = 0;
+  uploadPicture(picture, width, height, pixel, 1, 1);
+  EXPECT_EQ(picture, nullptr);
+  EXPECT_EQ(width, 0);
+  EXPECT_EQ(height, 0);
   releaseTexture(nullptr);
   EXPECT_FALSE(adjustShaderReady());
 }
@@ -177,6 +183,32 @@ TEST_F(Textures, PixelsAndUpdates) {
   EXPECT_TRUE(near(picture.at(5, 5), {255, 0, 0}, 1));
   // A size GL cannot hold gives no texture.
   EXPECT_EQ(createTexture(pixels, 1 << 20, 1), nullptr);
+}
+
+TEST_F(Textures, PicturesOfAnotherSizeGetANewTexture) {
+  const uint8_t red[16] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+  const uint8_t green[16] = {0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255};
+  ImTextureID texture = nullptr;
+  int width = 0, height = 0;
+  uploadPicture(texture, width, height, red, 2, 2);
+  ASSERT_NE(texture, nullptr);
+  textures.push_back(texture);
+  EXPECT_EQ(width, 2);
+  EXPECT_EQ(height, 2);
+  const ImTextureID first = texture;
+  uploadPicture(texture, width, height, green, 2, 2);
+  EXPECT_EQ(texture, first);  // the same size: the same texture, new contents
+  auto draw = [&] { ImGui::GetBackgroundDrawList()->AddImage(texture, ImVec2(0, 0), ImVec2(80, 80)); };
+  EXPECT_TRUE(near(graphics.session.frame(draw).at(40, 40), {0, 255, 0}, 1));
+
+  // 4 x 1 does not fit the 2 x 2 texture: only a new one shows it whole.
+  uploadPicture(texture, width, height, red, 4, 1);
+  textures.back() = texture;
+  EXPECT_EQ(width, 4);
+  EXPECT_EQ(height, 1);
+  Picture picture = graphics.session.frame(draw);
+  EXPECT_TRUE(near(picture.at(5, 40), {255, 0, 0}, 1));
+  EXPECT_TRUE(near(picture.at(75, 40), {255, 0, 0}, 1));
 }
 
 TEST_F(Textures, LightingFollowsEachNewBackendLayout) {
