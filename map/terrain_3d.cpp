@@ -34,7 +34,6 @@ constexpr ImU32 kWhite = 0xFFFFFFFF;
 constexpr ImU32 kFree = 0xFF5ADC3C;
 constexpr ImU32 kBlocked = 0xFF323CEB;
 constexpr ImU32 kCursor = 0xFF3CE6FF;
-constexpr ImU32 kPointColour[2] = {0xFF46AA28, 0xFF3232DC};
 constexpr ImU32 kCompass = 0xE1281010;
 constexpr ImU32 kCaptionBox = 0xD7281010;
 
@@ -323,12 +322,7 @@ void TerrainView::draw3d(ImDrawList* drawList, const Config& config, Tiles& tile
       continue;
     }
     drawList->AddLine(foot, top, kWhite, 2);
-    ImVec2 head(top.x, top.y - 12);
-    drawList->AddCircleFilled(head, 10, kBlack);
-    drawList->AddCircleFilled(head, 8, kPointColour[i]);
-    char letter[2] = {static_cast<char>('A' + i), 0};
-    ImVec2 size = ImGui::CalcTextSize(letter);
-    drawList->AddText(ImVec2(head.x - size.x / 2, head.y - size.y / 2), kWhite, letter);
+    drawPointMarker(drawList, ImVec2(top.x, top.y - 12), 10, i);
   }
 
   // The point the orbit turns about.

@@ -37,16 +37,15 @@ constexpr ImU32 kSightLine = 0xFF6EF050;
 
 char pointLetter(int index) { return static_cast<char>('A' + index); }
 
-// A filled marker of radius 9 with its letter.
-void drawPointMarker(ImDrawList* drawList, ImVec2 centre, ImU32 colour, char letter) {
-  drawList->AddCircleFilled(centre, 9, kBlack);
-  drawList->AddCircleFilled(centre, 7, colour);
-  char text[2] = {letter, 0};
+}  // namespace
+
+void drawPointMarker(ImDrawList* drawList, ImVec2 centre, float radius, int index) {
+  drawList->AddCircleFilled(centre, radius, kBlack);
+  drawList->AddCircleFilled(centre, radius - 2, kPointColour[index]);
+  char text[2] = {pointLetter(index), 0};
   ImVec2 size = ImGui::CalcTextSize(text);
   drawList->AddText(ImVec2(centre.x - size.x / 2, centre.y - size.y / 2), kWhite, text);
 }
-
-}  // namespace
 
 // [SECTION] Points and profile
 
@@ -184,7 +183,7 @@ void TerrainView::drawLos(ImDrawList* drawList, const LatLonProjector& project) 
     drawList->AddCircle(cursor, 11, kCursor, 0, 2.5f);
   }
   for (int i = 0; i < pointCount; i++) {
-    drawPointMarker(drawList, project(pointLat[i], pointLon[i]), kPointColour[i], pointLetter(i));
+    drawPointMarker(drawList, project(pointLat[i], pointLon[i]), 9, i);
   }
 }
 

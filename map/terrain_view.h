@@ -41,6 +41,9 @@ struct Tiles;
 // The hypsometric tint of a height: 0..255 per channel, linear between
 // 0, 200, 600, 1200, 2200, 3500 and 5000 m, the end colours beyond them.
 void elevationColor(float metres, float& red, float& green, float& blue);
+// The marker of line-of-sight point index (0 A green, 1 B red): a disc of
+// radius in a black ring 2 pixels wide, with its letter.
+void drawPointMarker(ImDrawList* drawList, ImVec2 centre, float radius, int index);
 
 struct TerrainView {
   // One terrain picture: what the task is asked to draw and what it gives
