@@ -121,8 +121,7 @@ void MapView::handleOrbitDrag(const Config& config, bool hovered) {
     terrain.beginDrag3d(io.MousePos);
   }
   bool moved = io.MouseDelta.x != 0 || io.MouseDelta.y != 0;
-  bool valid = io.MousePos.x > -1e6f && io.MousePos.y > -1e6f;
-  if (ImGui::IsMouseDown(ImGuiMouseButton_Middle) && orbiting && moved && valid) {
+  if (ImGui::IsMouseDown(ImGuiMouseButton_Middle) && orbiting && moved && ImGui::IsMousePosValid()) {
     if (!terrain.view3d)
       terrain.begin3d(config.mapLat, config.mapLon, size.x / (256 * std::exp2(config.mapZoom)));
     terrain.orbit(io.MouseDelta.x, io.MouseDelta.y);
@@ -132,9 +131,8 @@ void MapView::handleOrbitDrag(const Config& config, bool hovered) {
 
 void MapView::draw3d(ImDrawList* drawList, const Config& config, Tiles& tiles, bool hovered) {
   const ImGuiIO& io = ImGui::GetIO();
-  bool valid = io.MousePos.x > -1e6f && io.MousePos.y > -1e6f;
   if (hovered && ImGui::IsMouseDown(ImGuiMouseButton_Left) && !orbiting &&
-      ImGui::IsMouseDragging(ImGuiMouseButton_Left, 2) && valid) {
+      ImGui::IsMouseDragging(ImGuiMouseButton_Left, 2) && ImGui::IsMousePosValid()) {
     terrain.pan3d(io.MouseDelta.x, io.MouseDelta.y);
   }
   if (hovered && io.MouseWheel != 0) terrain.zoom3d(io.MouseWheel > 0 ? 1.2f : 0.8333333f, io.MousePos);
