@@ -111,21 +111,22 @@ bool ImGuiDriver::clickText(std::string_view text) {
   return true;
 }
 
-bool ImGuiDriver::type(std::string_view label, std::string_view text, std::string_view window) {
+bool ImGuiDriver::focus(std::string_view label, std::string_view window) {
   const DrawnItem* item = find(label, window);
   if (!item) return false;
-  ImGuiID id = item->id;
-  if (!click(label, window) || context->ActiveId != id) return false;
+  const ImGuiID id = item->id;  // the click's frames replace the items
+  return click(label, window) && context->ActiveId == id;
+}
+
+bool ImGuiDriver::type(std::string_view label, std::string_view text, std::string_view window) {
+  if (!focus(label, window)) return false;
   ImGui::GetIO().AddInputCharactersUTF8(std::string(text).c_str());
   frames();
   return true;
 }
 
 bool ImGuiDriver::replace(std::string_view label, std::string_view text, std::string_view window) {
-  const DrawnItem* item = find(label, window);
-  if (!item) return false;
-  ImGuiID id = item->id;
-  if (!click(label, window) || context->ActiveId != id) return false;
+  if (!focus(label, window)) return false;
   ImGuiIO& io = ImGui::GetIO();
   io.AddKeyEvent(ImGuiMod_Ctrl, true);
   press(ImGuiKey_A);

@@ -91,5 +91,7 @@ struct ImGuiDriver {
   ImGuiContext* context = nullptr;
 
  private:
+  // Clicks the item; true when it then holds the keyboard.
+  bool focus(std::string_view label, std::string_view window);
   void readTexts();
 };
