@@ -25,6 +25,12 @@ inline constexpr int kTncNone = 3;        // no radio link
 inline constexpr int kModeClient = 0;
 inline constexpr int kModeDigipeater = 1;  // digipeater only: no messages
 inline constexpr int kModeClientDigi = 2;
+// Values of the setting pttType: how the soundmodem keys the transmitter.
+inline constexpr int kPttVox = 0;        // the radio's VOX, no PTT line
+inline constexpr int kPttSerialRts = 1;  // RTS of the serial port pttPort
+inline constexpr int kPttSerialDtr = 2;  // DTR of the serial port pttPort
+inline constexpr int kPttCm108 = 3;      // the GPIO of a CM108 sound adapter
+inline constexpr int kPttCat = 4;        // through rigctld
 
 struct Config {
   // First run and language
@@ -77,7 +83,7 @@ struct Config {
   int audioIn = -1;                      // index into the listed capture devices; -1 = default
   int audioOut = -1;                     // index into the listed playback devices; -1 = default
   int modemBaud = 1200;                  // 1200 AFSK, 300 HF, 9600 G3RUH
-  int pttType = 0;                       // 0 VOX, 1 serial RTS, 2 serial DTR, 3 CM108 GPIO, 4 CAT
+  int pttType = kPttVox;                 // a kPtt value
   std::string pttPort = "/dev/ttyUSB0";  // serial device for RTS or DTR push-to-talk
   int txDelayMs = 300;                   // transmit delay, milliseconds
 

@@ -23,7 +23,7 @@ bool Core::beacon(bool rf, bool is) {
   bool rfSent = false;
   if (rf) {
     rfSent = sendRf(ownPacket(info), "BEACON-RF", TxRf);
-    if (rfSent) pushEvent(PacketEvent{3, config.stationId(), {}, 0});
+    if (rfSent) pushEvent(PacketEvent{PacketEvent::OwnRf, config.stationId(), {}, 0});
   }
   bool isSent = false;
   if (is) {

@@ -39,7 +39,7 @@ void Core::start() {
 
   if (config.tnc == kTncSoundmodem) {
     if (!modemStoppedByUser) startSoundmodem(false);
-    if (config.pttType == 4 && config.txEnable && !config.rigEnable)
+    if (config.pttType == kPttCat && config.txEnable && !config.rigEnable)
       log(Error, tr("PTT CAT dipilih tetapi CAT tidak aktif: TX diblokir"));
   }
 

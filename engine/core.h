@@ -136,8 +136,14 @@ struct Core {
 
   // A heard or sent packet for the map animations and the packet sounds.
   struct PacketEvent {
-    int kind = 0;                    // 0 direct, 1 through digipeaters, 2 from APRS-IS, 3 own on RF
-    std::string call;                // the packet's source (the own identifier for kind 3)
+    enum Kind {
+      Direct = 0,   // heard directly on RF, or from the demo generator
+      ViaDigi = 1,  // heard through digipeaters
+      FromIs = 2,   // from APRS-IS
+      OwnRf = 3,    // the own transmission on RF
+    };
+    int kind = Direct;               // a Kind
+    std::string call;                // the packet's source (the own identifier for OwnRf)
     std::vector<std::string> digis;  // named digipeaters that repeated it, in path order
     int hops = 0;
   };

@@ -67,8 +67,8 @@ void Core::pollRig() {
   // try as well.
   if (!rig.responsive()) {
     catUpgradeTried = false;
-  } else if (config.tnc == kTncSoundmodem && config.pttType == 4 && config.txEnable && !modemStoppedByUser &&
-             !modemWithCat && !catUpgradeTried) {
+  } else if (config.tnc == kTncSoundmodem && config.pttType == kPttCat && config.txEnable &&
+             !modemStoppedByUser && !modemWithCat && !catUpgradeTried) {
     catUpgradeTried = true;
     startSoundmodem(true);
   }

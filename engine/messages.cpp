@@ -67,7 +67,7 @@ bool Core::transmit(const std::string& info, bool preferIs) {
   };
   auto viaRf = [&] {
     if (!sendRf(ownPacket(info), "TX-RF", TxRf)) return false;
-    pushEvent(PacketEvent{3, config.stationId(), {}, 0});
+    pushEvent(PacketEvent{PacketEvent::OwnRf, config.stationId(), {}, 0});
     return true;
   };
   return preferIs ? (viaIs() || viaRf()) : (viaRf() || viaIs());

@@ -64,7 +64,7 @@ void Core::receive(const Packet& packet, Origin origin) {
     }
   }
   if (viaDigi && event.hops == 0) event.hops = 1;
-  event.kind = origin == Is ? 2 : viaDigi ? 1 : 0;
+  event.kind = origin == Is ? PacketEvent::FromIs : viaDigi ? PacketEvent::ViaDigi : PacketEvent::Direct;
 
   // Destination and path as received: the TNC2 text between its first ">"
   // and its first ":".

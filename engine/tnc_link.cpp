@@ -100,7 +100,7 @@ bool Core::sendFrame(const std::string& ax25Frame) {
       if (!modemLinkUp()) return false;
       // CAT push-to-talk keys the radio only through a soundmodem started
       // with it and a rigctld that answers.
-      if (config.pttType == 4 && !(modemWithCat && rig.responsive())) return false;
+      if (config.pttType == kPttCat && !(modemWithCat && rig.responsive())) return false;
       if (!serial.write(kiss::encode(ax25Frame, 0, 0))) return false;
       break;
     case kTncKissTcp:

@@ -17,11 +17,7 @@
 
 namespace {
 
-// Core::PacketEvent kinds.
-constexpr int kDirect = 0;   // heard directly on RF, or from the demo generator
-constexpr int kRelayed = 1;  // heard through digipeaters
-constexpr int kFromIs = 2;   // from APRS-IS
-constexpr int kOwnSent = 3;  // the own transmission
+using Event = Core::PacketEvent;
 
 // Running animations beyond which no more are queued: an APRS-IS packet
 // only while at most this many run, any other while at most kMaxOthers.
@@ -45,11 +41,11 @@ ImVec2 lerp(ImVec2 a, ImVec2 b, float f) { return ImVec2(a.x + (b.x - a.x) * f, 
 
 double durationOf(int type, size_t pointCount) {
   switch (type) {
-    case kOwnSent:
+    case Event::OwnRf:
       return 1.4;
-    case kDirect:
+    case Event::Direct:
       return 1.6;
-    case kRelayed:
+    case Event::ViaDigi:
       return kHopSeconds * static_cast<double>(pointCount - 1) + 0.6;
     default:
       return 0.9;
@@ -70,7 +66,7 @@ void drawOwn(ImDrawList* drawList, const std::vector<ImVec2>& p, float t, float 
 // A straight flight from the sender to the own station: an envelope with a
 // trail, then a burst where it lands.
 void drawStraight(ImDrawList* drawList, const std::vector<ImVec2>& p, int type, float t, float progress) {
-  const bool direct = type == kDirect;
+  const bool direct = type == Event::Direct;
   const ImU32 colour = direct ? kDirectColour : kIsColour;
   const ImVec2 from = p.front(), to = p.back();
   if (direct) {
@@ -135,12 +131,12 @@ void drawRelayed(ImDrawList* drawList, const std::vector<ImVec2>& p, const Packe
 void MapView::addAnimation(const Core& core, const Core::PacketEvent& event) {
   const Config& config = core.config;
   if (!config.animations) return;
-  if (animations.size() > (event.kind == kFromIs ? kMaxBeforeIs : kMaxBeforeOthers)) return;
+  if (animations.size() > (event.kind == Event::FromIs ? kMaxBeforeIs : kMaxBeforeOthers)) return;
   PacketAnimation animation;
   animation.type = event.kind;
   animation.hops = event.hops;
   animation.start = ImGui::GetTime();
-  if (event.kind == kOwnSent) {
+  if (event.kind == Event::OwnRf) {
     animation.label = "TX";
   } else {
     auto sender = core.stations.find(event.call);
@@ -175,10 +171,10 @@ void MapView::drawAnimations(ImDrawList* drawList, const Config& config) {
     const float progress = static_cast<float>(t / animation.duration);
     const float time = static_cast<float>(t);
     switch (animation.type) {
-      case kOwnSent:
+      case Event::OwnRf:
         drawOwn(drawList, points, time, progress);
         break;
-      case kRelayed:
+      case Event::ViaDigi:
         drawRelayed(drawList, points, animation, time);
         break;
       default:

@@ -42,13 +42,13 @@ bool pttDevicePath(const std::string& path) {
 std::string pttLine(const Config& config, int rigPort) {
   if (!config.txEnable) return std::string();
   switch (config.pttType) {
-    case 1:
-    case 2:
+    case kPttSerialRts:
+    case kPttSerialDtr:
       if (!pttDevicePath(config.pttPort)) return std::string();
-      return "PTT " + config.pttPort + (config.pttType == 1 ? " RTS\n" : " DTR\n");
-    case 3:
+      return "PTT " + config.pttPort + (config.pttType == kPttSerialRts ? " RTS\n" : " DTR\n");
+    case kPttCm108:
       return "PTT CM108\n";
-    case 4:
+    case kPttCat:
       // Hamlib model 2 is its network client, which reaches rigctld.
       if (rigPort > 0) return format("PTT RIG 2 127.0.0.1:%d\n", rigPort);
       return std::string();

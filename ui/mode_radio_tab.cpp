@@ -13,9 +13,6 @@
 
 namespace {
 
-// Values of the setting pttType.
-constexpr int kPttSerialRts = 1, kPttSerialDtr = 2, kPttCat = 4;
-
 void modemCombo(Config& config) {
   static const int bauds[] = {1200, 300, 9600};
   static const char* const names[] = {"1200 AFSK (VHF)", "300 (HF)", "9600 G3RUH"};

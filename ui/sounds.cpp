@@ -11,9 +11,6 @@ namespace {
 constexpr int kLow = 108, kHigh = 148;  // 128 -/+ 20
 constexpr int kHalfCycle = 11025;       // the phase step between two flips, in Hz x samples
 
-// The kinds of Core::PacketEvent.
-constexpr int kHeardDirect = 0, kHeardViaDigi = 1, kOwnTransmission = 3;
-
 void putLittle(std::string& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; i++) out += static_cast<char>((value >> (8 * i)) & 0xff);
 }
@@ -64,17 +61,17 @@ const std::string& testSoundWav() {
 
 const std::string* packetSoundWav(int eventKind) {
   switch (eventKind) {
-    case kHeardDirect: {
+    case Core::PacketEvent::Direct: {
       static const int notes[] = {988, 1319};
       static const std::string wav = synthWav(notes, 70);
       return &wav;
     }
-    case kHeardViaDigi: {
+    case Core::PacketEvent::ViaDigi: {
       static const int notes[] = {523, 659, 784, 1047};
       static const std::string wav = synthWav(notes, 55);
       return &wav;
     }
-    case kOwnTransmission: {
+    case Core::PacketEvent::OwnRf: {
       static const int notes[] = {440, 330};
       static const std::string wav = synthWav(notes, 50);
       return &wav;

@@ -54,7 +54,7 @@ struct CoreTest : ::testing::Test {
     core.config.callsign = "N0ME";
     core.config.tnc = kTncSoundmodem;
     core.config.txEnable = true;
-    core.config.pttType = 4;
+    core.config.pttType = kPttCat;
     core.config.rigEnable = true;
     core.config.rigModel = 1;
   }
@@ -190,7 +190,7 @@ TEST_F(CoreTest, RetryGoesOutOnTheStoredRoute) {
 TEST_F(CoreTest, SoundmodemStoppedByTheOperatorStaysStopped) {
   core.config.tnc = kTncSoundmodem;
   core.config.txEnable = true;
-  core.config.pttType = 4;  // CAT push-to-talk without CAT
+  core.config.pttType = kPttCat;  // CAT push-to-talk without CAT
   core.setSoundmodem(false);
   EXPECT_TRUE(core.modemStoppedByUser);
   EXPECT_EQ(logged(core, tr("Soundmodem berhenti")), 1);

@@ -186,7 +186,7 @@ struct CatUpgradeTest : RigTest {
   CatUpgradeTest() {
     core.config.tnc = kTncSoundmodem;
     core.config.txEnable = true;
-    core.config.pttType = 4;
+    core.config.pttType = kPttCat;
     core.config.audioIn = 99;
   }
   int modemFailures() {
@@ -237,7 +237,7 @@ TEST_F(RigTest, SoundmodemIsRestartedOnceWithCatPushToTalk) {
   ASSERT_TRUE(alsa.install());
   core.config.tnc = kTncSoundmodem;
   core.config.txEnable = true;
-  core.config.pttType = 4;
+  core.config.pttType = kPttCat;
   ASSERT_TRUE(start()) << core.rig.error;
   ASSERT_TRUE(core.modem.child.running()) << core.modem.error;
   EXPECT_EQ(loggedLines(core, tr("Soundmodem Dire Wolf berjalan"), Core::Info), 1);

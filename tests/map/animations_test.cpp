@@ -19,6 +19,8 @@
 
 namespace {
 
+using Event = Core::PacketEvent;
+
 constexpr double kStart = 100;  // interface clock when the packet is queued
 
 constexpr ImU32 kDirect = 0xff78ff50, kDirectPaper = 0xffc8ffbe;
@@ -58,7 +60,7 @@ struct PathAnimation : testing::Test {
   static Core::PacketEvent event(int kind, std::vector<std::string> digis = {}, int hops = 0) {
     Core::PacketEvent e;
     e.kind = kind;
-    e.call = kind == 3 ? "YB0OWN" : "W1AW";
+    e.call = kind == Event::OwnRf ? "YB0OWN" : "W1AW";
     e.digis = std::move(digis);
     e.hops = hops;
     return e;
@@ -94,7 +96,7 @@ struct PathAnimation : testing::Test {
 };
 
 TEST_F(PathAnimation, HeardDirectly) {
-  queue(event(0));
+  queue(event(Event::Direct));
   ASSERT_EQ(map.animations.size(), 1u);
   EXPECT_DOUBLE_EQ(map.animations[0].duration, 1.6);
 
@@ -127,7 +129,7 @@ TEST_F(PathAnimation, ThroughTwoDigipeaters) {
   // A digipeater the table does not know is left out of the path: sender,
   // DIGI1, DIGI2, own station, 0.9 x 3 + 0.6 = 3.3 s. The caption keeps the
   // event's hop count.
-  queue(event(1, {"DIGI1", "NOWHERE", "DIGI2"}, 3));
+  queue(event(Event::ViaDigi, {"DIGI1", "NOWHERE", "DIGI2"}, 3));
   ASSERT_EQ(map.animations.size(), 1u);
   EXPECT_EQ(map.animations[0].points.size(), 4u);
   EXPECT_DOUBLE_EQ(map.animations[0].duration, 3.3);
@@ -162,7 +164,7 @@ TEST_F(PathAnimation, ThroughTwoDigipeaters) {
 }
 
 TEST_F(PathAnimation, FromAprsIs) {
-  queue(event(2));
+  queue(event(Event::FromIs));
   ASSERT_EQ(map.animations.size(), 1u);
   EXPECT_DOUBLE_EQ(map.animations[0].duration, 0.9);
   // t = 0.5: p = 0.5556, L = 0.75: (101 + 225, 101 + 150) = (326, 251).
@@ -174,7 +176,7 @@ TEST_F(PathAnimation, FromAprsIs) {
 }
 
 TEST_F(PathAnimation, OwnTransmission) {
-  queue(event(3));
+  queue(event(Event::OwnRf));
   ASSERT_EQ(map.animations.size(), 1u);
   EXPECT_EQ(map.animations[0].label, "TX");
   EXPECT_EQ(map.animations[0].points.size(), 1u);
@@ -193,7 +195,7 @@ TEST_F(PathAnimation, OwnTransmission) {
 }
 
 TEST_F(PathAnimation, FollowsTheMapWhenItMoves) {
-  queue(event(0));
+  queue(event(Event::Direct));
   core.config.mapLon = lonAt(430);  // the map moves 30 pixels west
   atStep(6);
   EXPECT_TRUE(envelopeAt(ImVec2(195, 183), kDirectPaper));
@@ -201,30 +203,30 @@ TEST_F(PathAnimation, FollowsTheMapWhenItMoves) {
 
 TEST_F(PathAnimation, WhatIsNotQueued) {
   core.stations["QUIET"] = {};  // heard, but never with a position
-  Core::PacketEvent quiet = event(0);
+  Core::PacketEvent quiet = event(Event::Direct);
   quiet.call = "QUIET";
   queue(quiet);
-  Core::PacketEvent stranger = event(0);
+  Core::PacketEvent stranger = event(Event::Direct);
   stranger.call = "STRANGER";
   queue(stranger);
   EXPECT_TRUE(map.animations.empty());
 
   // Switched off: no new ones, while a running one goes on.
-  queue(event(0));
+  queue(event(Event::Direct));
   core.config.animations = false;
-  queue(event(0));
+  queue(event(Event::Direct));
   EXPECT_EQ(map.animations.size(), 1u);
 }
 
 TEST_F(PathAnimation, QueueLimits) {
-  for (int i = 0; i < 9; ++i) queue(event(0));
+  for (int i = 0; i < 9; ++i) queue(event(Event::Direct));
   ASSERT_EQ(map.animations.size(), 9u);
-  queue(event(2));
+  queue(event(Event::FromIs));
   EXPECT_EQ(map.animations.size(), 9u) << "no APRS-IS packet while more than 8 run";
-  queue(event(1, {"DIGI1"}));
+  queue(event(Event::ViaDigi, {"DIGI1"}));
   EXPECT_EQ(map.animations.size(), 10u);
-  while (map.animations.size() < 32) queue(event(0));
-  queue(event(3));
+  while (map.animations.size() < 32) queue(event(Event::Direct));
+  queue(event(Event::OwnRf));
   EXPECT_EQ(map.animations.size(), 32u) << "no other packet while more than 31 run";
 }
 

@@ -157,12 +157,12 @@ TEST_F(StationsScreen, PacketsInFlight) {
   direct.call = "W1AW";
   map.addAnimation(core, direct);
   Core::PacketEvent relayed = direct;
-  relayed.kind = 1;
+  relayed.kind = Core::PacketEvent::ViaDigi;
   relayed.digis = {"DIGI1", "DIGI2"};
   relayed.hops = 2;
   map.addAnimation(core, relayed);
   Core::PacketEvent own;
-  own.kind = 3;
+  own.kind = Core::PacketEvent::OwnRf;
   map.addAnimation(core, own);
   ASSERT_EQ(map.animations.size(), 3u);
 

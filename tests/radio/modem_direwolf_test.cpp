@@ -90,7 +90,7 @@ struct RealDirewolf : testing::Test {
     config.audioIn = 0;
     config.audioOut = 0;
     config.txEnable = true;
-    config.pttType = 0;
+    config.pttType = kPttVox;
   }
   void TearDown() override {
     modem.stop();

@@ -33,7 +33,7 @@ Config baseConfig() {
   config.modemBaud = 1200;
   config.txDelayMs = 300;
   config.txEnable = false;
-  config.pttType = 0;
+  config.pttType = kPttVox;
   return config;
 }
 
@@ -61,7 +61,7 @@ TEST(DirewolfConfig, WritesTheLinesForEachSetting) {
          c.audioOut = 2;
          c.ssid = 10;
          c.txEnable = true;
-         c.pttType = 1;
+         c.pttType = kPttSerialRts;
          c.pttPort = "/dev/ttyUSB0";
        },
        kInput, kOutput, 0,
@@ -99,39 +99,45 @@ TEST(DirewolfConfig, WritesTheLinesForEachSetting) {
        "", "", 0, head + "MYCALL YB0ABC\nMODEM 9600\nTXDELAY 30\n" + kTail},
       {"modem 300, transmit delay 0", [](Config& c) { c.modemBaud = 300, c.txDelayMs = 0; }, "", "", 0,
        head + "MYCALL YB0ABC\nMODEM 300\nTXDELAY 0\n" + kTail},
-      {"transmitting off: no PTT line whatever the type", [](Config& c) { c.pttType = 3; }, "", "", 18101,
-       head + "MYCALL YB0ABC\n" + plain + kTail},
+      {"transmitting off: no PTT line whatever the type", [](Config& c) { c.pttType = kPttCm108; }, "", "",
+       18101, head + "MYCALL YB0ABC\n" + plain + kTail},
       {"VOX: no PTT line", [](Config& c) { c.txEnable = true; }, "", "", 0,
        head + "MYCALL YB0ABC\n" + plain + kTail},
       {"DTR on a by-id device path",
        [](Config& c) {
-         c.txEnable = true, c.pttType = 2;
+         c.txEnable = true, c.pttType = kPttSerialDtr;
          c.pttPort = "/dev/serial/by-id/usb-FTDI_FT232R_A1B2-if00-port0";
        },
        "", "", 0,
        head + "MYCALL YB0ABC\n" + plain + "PTT /dev/serial/by-id/usb-FTDI_FT232R_A1B2-if00-port0 DTR\n" +
            kTail},
-      {"RTS on /dev/ttyS12", [](Config& c) { c.txEnable = true, c.pttType = 1, c.pttPort = "/dev/ttyS12"; },
-       "", "", 0, head + "MYCALL YB0ABC\n" + plain + "PTT /dev/ttyS12 RTS\n" + kTail},
+      {"RTS on /dev/ttyS12",
+       [](Config& c) { c.txEnable = true, c.pttType = kPttSerialRts, c.pttPort = "/dev/ttyS12"; }, "", "", 0,
+       head + "MYCALL YB0ABC\n" + plain + "PTT /dev/ttyS12 RTS\n" + kTail},
       {"a COM port name is no device path",
-       [](Config& c) { c.txEnable = true, c.pttType = 1, c.pttPort = "COM12"; }, "", "", 0,
+       [](Config& c) { c.txEnable = true, c.pttType = kPttSerialRts, c.pttPort = "COM12"; }, "", "", 0,
        head + "MYCALL YB0ABC\n" + plain + kTail},
-      {"a path outside /dev", [](Config& c) { c.txEnable = true, c.pttType = 1, c.pttPort = "/tmp/ttyS0"; },
-       "", "", 0, head + "MYCALL YB0ABC\n" + plain + kTail},
-      {"/dev/ alone", [](Config& c) { c.txEnable = true, c.pttType = 2, c.pttPort = "/dev/"; }, "", "", 0,
+      {"a path outside /dev",
+       [](Config& c) { c.txEnable = true, c.pttType = kPttSerialRts, c.pttPort = "/tmp/ttyS0"; }, "", "", 0,
        head + "MYCALL YB0ABC\n" + plain + kTail},
-      {"a blank in the path", [](Config& c) { c.txEnable = true, c.pttType = 1, c.pttPort = "/dev/tty S0"; },
+      {"/dev/ alone", [](Config& c) { c.txEnable = true, c.pttType = kPttSerialDtr, c.pttPort = "/dev/"; },
        "", "", 0, head + "MYCALL YB0ABC\n" + plain + kTail},
+      {"a blank in the path",
+       [](Config& c) { c.txEnable = true, c.pttType = kPttSerialRts, c.pttPort = "/dev/tty S0"; }, "", "", 0,
+       head + "MYCALL YB0ABC\n" + plain + kTail},
       {"a line feed and a setting in the path",
-       [](Config& c) { c.txEnable = true, c.pttType = 1, c.pttPort = "/dev/ttyS0\nKISSPORT 8001"; }, "", "",
-       0, head + "MYCALL YB0ABC\n" + plain + kTail},
-      {"a relative name", [](Config& c) { c.txEnable = true, c.pttType = 1, c.pttPort = "ttyUSB0"; }, "", "",
-       0, head + "MYCALL YB0ABC\n" + plain + kTail},
-      {"CM108", [](Config& c) { c.txEnable = true, c.pttType = 3; }, "", "", 0,
-       head + "MYCALL YB0ABC\n" + plain + "PTT CM108\n" + kTail},
-      {"CAT without rigctld", [](Config& c) { c.txEnable = true, c.pttType = 4; }, "", "", 0,
+       [](Config& c) {
+         c.txEnable = true, c.pttType = kPttSerialRts, c.pttPort = "/dev/ttyS0\nKISSPORT 8001";
+       },
+       "", "", 0, head + "MYCALL YB0ABC\n" + plain + kTail},
+      {"a relative name",
+       [](Config& c) { c.txEnable = true, c.pttType = kPttSerialRts, c.pttPort = "ttyUSB0"; }, "", "", 0,
        head + "MYCALL YB0ABC\n" + plain + kTail},
-      {"CAT with rigctld on 18101", [](Config& c) { c.txEnable = true, c.pttType = 4; }, "", "", 18101,
+      {"CM108", [](Config& c) { c.txEnable = true, c.pttType = kPttCm108; }, "", "", 0,
+       head + "MYCALL YB0ABC\n" + plain + "PTT CM108\n" + kTail},
+      {"CAT without rigctld", [](Config& c) { c.txEnable = true, c.pttType = kPttCat; }, "", "", 0,
+       head + "MYCALL YB0ABC\n" + plain + kTail},
+      {"CAT with rigctld on 18101", [](Config& c) { c.txEnable = true, c.pttType = kPttCat; }, "", "", 18101,
        head + "MYCALL YB0ABC\n" + plain + "PTT RIG 2 127.0.0.1:18101\n" + kTail},
       {"an unknown PTT type", [](Config& c) { c.txEnable = true, c.pttType = 7; }, "", "", 18101,
        head + "MYCALL YB0ABC\n" + plain + kTail},

@@ -166,7 +166,7 @@ TEST_F(RadioScreens, CatTabWithALiveDummyRadio) {
 
 TEST_F(RadioScreens, ModeAndRadioTab) {
   open(760, 520);
-  ui->settings.pttType = 4;  // CAT push-to-talk without CAT control: the red note
+  ui->settings.pttType = kPttCat;  // CAT push-to-talk without CAT control: the red note
   Picture picture;
   for (int i = 0; i < 2; i++) picture = frame([&] { ui->drawModeRadioTab(ui->settings); });
   keepScreen(picture, "mode-radio-tab.png");

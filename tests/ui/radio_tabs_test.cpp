@@ -110,13 +110,14 @@ TEST_F(ModeRadioTab, PushToTalkNotesAndConflicts) {
     const char* pttPort;
     bool catNote, conflict, portField;
   } cases[] = {
-      {"CAT without CAT control", 4, false, "/dev/ttyUSB0", "/dev/ttyUSB0", true, false, false},
-      {"CAT with CAT control", 4, true, "/dev/ttyUSB0", "/dev/ttyUSB0", false, false, false},
-      {"RTS on the CAT port", 1, true, "/dev/ttyUSB0", "/dev/ttyUSB0", false, true, true},
-      {"DTR, both ports empty", 2, true, "", "", false, true, true},
-      {"another device (case matters on Linux)", 1, true, "/dev/ttyUSB0", "/dev/ttyusb0", false, false, true},
-      {"same port, CAT off", 1, false, "/dev/ttyUSB0", "/dev/ttyUSB0", false, false, true},
-      {"VOX", 0, true, "/dev/ttyUSB0", "/dev/ttyUSB0", false, false, false},
+      {"CAT without CAT control", kPttCat, false, "/dev/ttyUSB0", "/dev/ttyUSB0", true, false, false},
+      {"CAT with CAT control", kPttCat, true, "/dev/ttyUSB0", "/dev/ttyUSB0", false, false, false},
+      {"RTS on the CAT port", kPttSerialRts, true, "/dev/ttyUSB0", "/dev/ttyUSB0", false, true, true},
+      {"DTR, both ports empty", kPttSerialDtr, true, "", "", false, true, true},
+      {"another device (case matters on Linux)", kPttSerialRts, true, "/dev/ttyUSB0", "/dev/ttyusb0", false,
+       false, true},
+      {"same port, CAT off", kPttSerialRts, false, "/dev/ttyUSB0", "/dev/ttyUSB0", false, false, true},
+      {"VOX", kPttVox, true, "/dev/ttyUSB0", "/dev/ttyUSB0", false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -155,7 +155,7 @@ TEST_F(UiFrames, PacketEventsBecomeMapAnimations) {
   core.packetEvents.push_back(event);
   event.call = "NOWHERE";  // a station without a position flies nowhere
   core.packetEvents.push_back(event);
-  event.kind = 3;  // the own transmission
+  event.kind = Core::PacketEvent::OwnRf;
   core.packetEvents.push_back(event);
   driver.frames();
   EXPECT_TRUE(core.packetEvents.empty());
