@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace geo {
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 constexpr double degrees = 180 / pi;
 constexpr double earthRadius = 6378137;  // spherical Web Mercator, metres
 

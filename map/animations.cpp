@@ -9,6 +9,7 @@
 // [SECTION] Drawing
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "common/util.h"
 #include "map/map_label.h"
@@ -103,7 +104,7 @@ void drawRelayed(ImDrawList* drawList, const std::vector<ImVec2>& p, const Packe
     const float d = std::min(1.0f, hops - segment);
     auto onArc = [&](float f, float lowered) {
       ImVec2 at = lerp(p[segment], p[segment + 1], f);
-      return ImVec2(at.x, at.y - 55 * std::sin(3.14159265f * f) + lowered);
+      return ImVec2(at.x, at.y - 55 * std::sin(std::numbers::pi_v<float> * f) + lowered);
     };
     for (int i = 1; i <= 4; ++i) {
       float at = d - 0.07f * i;

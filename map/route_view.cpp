@@ -8,21 +8,14 @@
 #include "map/route_view.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <new>
+#include <numbers>
 #include <system_error>
 
+#include "common/task.h"
 #include "common/translate.h"
 #include "common/util.h"
-
-namespace {
-
-bool ready(const std::future<route::Result>& future) {
-  return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-}
-
-}  // namespace
 
 RouteView::~RouteView() {
   cancel();
@@ -97,8 +90,8 @@ void RouteView::engage(const route::Layers& layers, double snapRadiusM, bool ani
 }
 
 void RouteView::poll() {
-  std::erase_if(stopping, ready);
-  if (!pending.valid() || !ready(pending)) return;
+  std::erase_if(stopping, taskFinished<route::Result>);
+  if (!taskFinished(pending)) return;
   route::Result taken;
   try {
     taken = pending.get();
@@ -144,9 +137,9 @@ std::string RouteView::statusText() const {
 // [SECTION] For the callers of engage
 
 double RouteView::snapRadius(double mapLat, double mapZoom) {
-  constexpr double kPi = 3.14159265358979323846;
   // 156543 m is one pixel at zoom 0 on the equator.
-  return std::clamp(std::cos(mapLat * kPi / 180) * 156543 / std::exp2(mapZoom) * 40, 60.0, 2000.0);
+  return std::clamp(std::cos(mapLat * std::numbers::pi / 180) * 156543 / std::exp2(mapZoom) * 40, 60.0,
+                    2000.0);
 }
 
 route::Layers RouteView::lineLayers(const std::vector<std::shared_ptr<geo::Layer>>& layers) {

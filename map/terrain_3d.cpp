@@ -5,11 +5,11 @@
 // [SECTION] Grid
 // [SECTION] Drawing
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <exception>
 
+#include "common/task.h"
 #include "common/translate.h"
 #include "common/util.h"
 #include "geo/geo.h"
@@ -72,7 +72,7 @@ void TerrainView::buildGrid(int highestZoom) {
     return held.extent == extent && held.centre[0] == cx && held.centre[1] == cy && held.zoom == z;
   };
 
-  if (gridJob.valid() && gridJob.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+  if (taskFinished(gridJob)) {
     try {
       Grid done = gridJob.get();
       if (covers(done)) grid = std::move(done);

@@ -7,11 +7,11 @@
 // [SECTION] Computing the picture
 // [SECTION] Task and drawing
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <exception>
 
+#include "common/task.h"
 #include "geo/geo.h"
 #include "map/terrain_view.h"
 #include "map/texture.h"
@@ -193,7 +193,7 @@ void TerrainView::drawPicture(ImDrawList* drawList, const Config& config, double
   wanted.contour = config.contour;
   wanted.shade = config.dted;
 
-  if (job.valid() && job.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+  if (taskFinished(job)) {
     try {
       Picture done = job.get();
       uploadPicture(texture, textureWidth, textureHeight,

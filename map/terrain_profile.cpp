@@ -7,11 +7,11 @@
 // [SECTION] The panel
 // [SECTION] The chart
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <exception>
 
+#include "common/task.h"
 #include "common/translate.h"
 #include "common/util.h"
 #include "map/terrain_view.h"
@@ -107,7 +107,7 @@ void TerrainView::askLos(bool withProfile) {
 
 void TerrainView::pollLos() {
   dropFinished();
-  if (losJob.valid() && losJob.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+  if (taskFinished(losJob)) {
     try {
       LosResult done = losJob.get();
       takeLos(done);

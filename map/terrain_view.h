@@ -25,7 +25,6 @@
 
 #include <imgui.h>
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -34,6 +33,7 @@
 #include <vector>
 
 #include "common/config.h"
+#include "common/task.h"
 #include "geo/dted.h"
 
 struct Tiles;
@@ -253,8 +253,7 @@ struct TerrainView {
   void putAside(std::future<T>& task) {
     if (!task.valid()) return;
     auto held = std::make_shared<std::future<T>>(std::move(task));
-    setAside.push_back(
-        [held] { return held->wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    setAside.push_back([held] { return taskFinished(*held); });
   }
   // Drops the tasks set aside that have finished.
   void dropFinished();

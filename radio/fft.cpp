@@ -1,6 +1,7 @@
 #include "radio/fft.h"
 
 #include <cmath>
+#include <numbers>
 #include <utility>
 
 void fftRadix2(std::complex<float>* x, int n) {
@@ -11,7 +12,7 @@ void fftRadix2(std::complex<float>* x, int n) {
     if (i < j) std::swap(x[i], x[j]);
   }
   for (int length = 2; length <= n; length <<= 1) {
-    double angle = -2.0 * M_PI / length;
+    double angle = -2.0 * std::numbers::pi / length;
     std::complex<float> step(static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle)));
     int half = length / 2;
     for (int start = 0; start < n; start += length) {

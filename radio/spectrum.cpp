@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <numbers>
 
 #include "common/translate.h"
 #include "common/util.h"
@@ -48,7 +49,7 @@ bool restart(snd_pcm_t* pcm, int err) {
 Spectrum::Spectrum()
     : peak(bins, kFloorDb), waterfall(static_cast<size_t>(rows) * bins, kFloorDb), window(fftSize) {
   for (int i = 0; i < fftSize; i++)
-    window[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * i / (fftSize - 1)));
+    window[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / (fftSize - 1)));
 }
 
 bool Spectrum::open(int deviceId) {

@@ -7,10 +7,10 @@
 // it is read once per run on a thread of its own, started the first time
 // the tab is drawn, and taken when it is ready; the frames go on meanwhile.
 #include <cfloat>
-#include <chrono>
 #include <string>
 #include <vector>
 
+#include "common/task.h"
 #include "common/translate.h"
 #include "common/util.h"
 #include "engine/core.h"
@@ -99,8 +99,7 @@ void Ui::drawCatTab(Config& config) {
     rigModelsTask = std::async(std::launch::async, rigModels, core->dataDir + "/engine");
   }
   // An empty list is kept too: it is not asked for again in this run.
-  if (rigModelsTask.valid() && rigModelsTask.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-    rigModelList = rigModelsTask.get();
+  if (taskFinished(rigModelsTask)) rigModelList = rigModelsTask.get();
   const bool loading = rigModelsTask.valid();
 
   ImGui::PushItemWidth(18 * ImGui::GetFontSize());

@@ -7,10 +7,10 @@
 // one made while another runs waits for it and then replaces it. The
 // settings' own DTED data is opened the same way at start.
 #include <algorithm>
-#include <chrono>
 #include <future>
 #include <utility>
 
+#include "common/task.h"
 #include "common/translate.h"
 #include "common/util.h"
 #include "engine/core.h"
@@ -57,8 +57,7 @@ void Ui::openSavedDted() {
 }
 
 void Ui::pollDtedOpening() {
-  if (!dtedOpening || dtedOpening->source.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-    return;
+  if (!dtedOpening || !taskFinished(dtedOpening->source)) return;
   DtedOpening done = std::move(*dtedOpening);
   dtedOpening.reset();
   if (!nextDtedPath.empty()) {

@@ -5,10 +5,10 @@
 // [SECTION] Loading
 // [SECTION] Layer panel
 #include <algorithm>
-#include <chrono>
 #include <iterator>
 #include <string>
 
+#include "common/task.h"
 #include "common/translate.h"
 #include "engine/core.h"
 #include "ui/ui.h"
@@ -45,7 +45,7 @@ void Ui::startLoading(const std::string& path, bool fit) {
 void Ui::pollLoads() {
   Config& config = core->config;
   for (size_t i = 0; i < pendingLoads.size();) {
-    if (pendingLoads[i].result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    if (!taskFinished(pendingLoads[i].result)) {
       i++;
       continue;
     }

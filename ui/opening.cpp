@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <numbers>
 
 #include "common/translate.h"
 #include "engine/core.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kStepsPerSecond = 15;
 constexpr double kEarliestEnd = 0.3, kLatestEnd = 7;
 constexpr double kWalkSeconds = 2.2, kLoadSeconds = 4;
@@ -113,7 +113,7 @@ void drawTower(const Scene& s, float horizon) {
   for (int k : {0, 14, 28}) {
     double radius = std::fmod(k + 28 * s.T, 42) * l;
     for (int n = 0; n < kWaveSamples; n++) {
-      double a = 2 * kPi * n / kWaveSamples;
+      double a = 2 * std::numbers::pi * n / kWaveSamples;
       if (std::abs(std::sin(a)) > 0.75) continue;
       float px = std::floor(static_cast<float>(ax + radius * std::cos(a)) / l) * l;
       float py = std::floor(static_cast<float>(cy + radius * std::sin(a)) / l) * l;
