@@ -361,6 +361,8 @@ std::string Config::stationId() const {
   return callsign + "-" + std::to_string(ssid);
 }
 
+bool Config::callsignSet() const { return callsign.size() >= 3 && callsign != "N0CALL"; }
+
 bool Config::load(const std::string& file) {
   std::string text;
   if (!readFile(file, text)) return false;

@@ -152,6 +152,8 @@ struct Config {
 
   // The own station's identifier: callsign, or callsign-ssid when ssid is not 0.
   std::string stationId() const;
+  // The callsign has at least 3 characters and is not "N0CALL".
+  bool callsignSet() const;
 
   // Reads config.json over this record with type-tolerant reads and the
   // ranges enforced; false (record unchanged) when the file cannot be read,

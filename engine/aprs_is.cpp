@@ -25,7 +25,7 @@ bool contains(const std::string& text, const char* part) { return text.find(part
 
 std::string Core::isLoginLine() const {
   const Config& c = config;
-  bool named = callsignSet() && loginCallValid(c.callsign) && c.ssid >= 0 && c.ssid <= 15;
+  bool named = c.callsignSet() && loginCallValid(c.callsign) && c.ssid >= 0 && c.ssid <= 15;
   std::string line = "user " + (named ? c.stationId() : std::string("N0CALL")) + " pass " +
                      std::to_string(named ? c.passcode : -1) + " vers AprsSkelvo 1.0";
   // The filter ends at a line end or NUL: nothing after it reaches the line.

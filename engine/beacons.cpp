@@ -5,7 +5,7 @@
 #include "engine/core.h"
 
 bool Core::beacon(bool rf, bool is) {
-  if (!callsignSet()) {
+  if (!config.callsignSet()) {
     log(Error, tr("Isi callsign dulu sebelum beacon"));
     return false;
   }

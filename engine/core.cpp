@@ -19,8 +19,6 @@ constexpr double kModemSettle = 1.5;
 
 }  // namespace
 
-bool Core::callsignSet() const { return config.callsign.size() >= 3 && config.callsign != "N0CALL"; }
-
 void Core::start() {
   stop();
   double now = nowSeconds();
@@ -89,7 +87,7 @@ void Core::tick() {
   pollServers();
 
   double now = nowSeconds();
-  if (callsignSet() && (config.beaconRf || config.beaconIs) && now >= nextBeacon) {
+  if (config.callsignSet() && (config.beaconRf || config.beaconIs) && now >= nextBeacon) {
     beacon(config.beaconRf, config.beaconIs);
     nextBeacon = now + std::max(config.beaconMin, 5) * 60.0;
   }

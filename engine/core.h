@@ -255,8 +255,6 @@ struct Core {
   bool modemLinkUp() const;
   std::string rfStatusText() const;
   std::string isStatusText() const;
-  // The callsign setting has at least 3 characters and is not "N0CALL".
-  bool callsignSet() const;
 
   // Receive path (receive.cpp)
 

@@ -58,7 +58,7 @@ bool Core::sendRf(const Packet& packet, const char* tag, int logKind) {
 }
 
 bool Core::transmit(const std::string& info, bool preferIs) {
-  if (!callsignSet()) return false;
+  if (!config.callsignSet()) return false;
   auto viaIs = [&] {
     std::string line = ownIsLine(info);
     if (!sendIs(line)) return false;

@@ -94,7 +94,7 @@ void Core::pollTnc() {
 }
 
 bool Core::sendFrame(const std::string& ax25Frame) {
-  if (!config.txEnable || !callsignSet()) return false;
+  if (!config.txEnable || !config.callsignSet()) return false;
   switch (config.tnc) {
     case kTncSoundmodem:
       if (!modemLinkUp()) return false;

@@ -179,8 +179,7 @@ void Ui::drawIsTab(Config& config) {
   labeledCheckbox(tr("iGate: RF ke APRS-IS"), &config.gateRfToIs);
   labeledCheckbox(tr("iGate: pesan APRS-IS ke RF"), &config.gateIsToRf);
   helpMarker(tr("Hanya pesan untuk stasiun yang terdengar lokal 30 menit terakhir. Butuh TX."));
-  const bool callsignSet = config.callsign.size() > 2 && config.callsign != "N0CALL";
-  if (callsignSet && config.passcode != aprs::passcode(config.callsign))
+  if (config.callsignSet() && config.passcode != aprs::passcode(config.callsign))
     coloredText(themeColor(kDimColor), tr("Passcode tidak cocok/kosong: koneksi hanya terima."));
   ImGui::PopItemWidth();
 }
